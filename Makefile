@@ -1,0 +1,42 @@
+# The two everyday commands: `make run` plays, `make test` tests. Each first installs
+# the Debian packages that are missing, then configures and builds with CMake.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+SANITIZE ?=
+CMAKE_FLAGS ?=
+
+ifeq ($(SANITIZE),1)
+  BUILD := build-sanitize
+  CMAKE_FLAGS += -DVIRDALON_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else
+  CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
+
+.PHONY: all packages configure build run test assets format clean
+
+all: build
+
+packages:
+	@sh scripts/ensure-packages
+
+configure: packages
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/virdalon
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Regenerates the committed pictures under assets/ from their generator.
+assets: build
+	./$(BUILD)/make-assets assets
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build build-sanitize

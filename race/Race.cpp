@@ -1,0 +1,49 @@
+#include "Race.h"
+
+#include "vcl/SysUtils.h"
+
+namespace race {
+
+using vcl::IntToStr;
+using vcl::StrToInt;
+
+State& ProgramState() {
+  static State state;
+  return state;
+}
+
+void RunnerStep(const Lane& lane, const Course& course, State& state) {
+  // The pace goes through decimal text and back, "r+1" with "0" appended: 10 * (r + 1).
+  int r = state.Rand.Random(PaceBound);
+  lane.Timer->SetInterval(unsigned(StrToInt(IntToStr(r + 1) + "0")));
+
+  lane.Runner->SetLeft(lane.Runner->Left() + StepPixels);
+
+  *lane.FramePhase = *lane.FramePhase == 1 ? 2 : 1;
+  if (*lane.FramePhase % 2 == 0) {
+    lane.Runner->SetPicture(course.FrameA->Picture());
+  } else {
+    lane.Runner->SetPicture(course.FrameB->Picture());
+  }
+
+  if (lane.Runner->Left() < course.Finish->Left()) return;
+  lane.Timer->SetEnabled(false);
+  state.FinishCount += 1;
+  lane.Place->SetCaption(IntToStr(state.FinishCount));
+}
+
+void StartRestart(const LaneTable& lanes, State& state) {
+  for (const Lane& lane : lanes) lane.Timer->SetEnabled(true);
+  for (const Lane& lane : lanes) lane.Runner->SetLeft(StartX);
+  state.FinishCount = 0;
+}
+
+void SetFramePhases(State& state) {
+  state.FramePhase1 = 1;
+  state.FramePhase2 = 1;
+  state.FramePhase3 = 1;
+  state.FramePhase4 = 1;
+  state.FramePhase5 = 1;
+}
+
+}  // namespace race

@@ -1,0 +1,64 @@
+// Timers, images and panels.
+#pragma once
+
+#include "Controls.h"
+#include "TimerService.h"
+
+namespace vcl {
+
+// Fires OnTimer every Interval ms while Enabled, with a non-zero Interval and a handler set.
+// Assigning a property the value it holds does nothing; any other value stops the countdown
+// and, if the timer can run, starts a fresh one from that moment.
+class TTimer : public TComponent, public TimerClient {
+ public:
+  explicit TTimer(TComponent* owner);
+  TTimer(TComponent* owner, TimerService& service);
+  ~TTimer() override;
+
+  bool Enabled() const { return FEnabled; }
+  unsigned Interval() const { return FInterval; }
+  const TNotifyEvent& OnTimer() const { return FOnTimer; }
+  // Raise EOutOfResources ("Not enough timers available") when no timer can be had; the
+  // timer then keeps the new value but delivers no events.
+  void SetEnabled(bool value);
+  void SetInterval(unsigned value);
+  void SetOnTimer(TNotifyEvent handler);
+
+ private:
+  void UpdateTimer();
+  void TimerFired() override;
+
+  TimerService& FService;
+  bool FEnabled = true;
+  unsigned FInterval = 1000;
+  TNotifyEvent FOnTimer;
+};
+
+class TImage : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+
+  const TPicture& Picture() const { return FPicture; }
+  // Copies the picture; with AutoSize the image takes its size.
+  void SetPicture(const TPicture& picture);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value);
+
+  void Paint(QPainter& canvas) const override;
+
+ private:
+  void AdjustSize();
+
+  TPicture FPicture;
+  bool FAutoSize = false;
+};
+
+class TPanel : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+
+ protected:
+  QWidget* CreateWidget(QWidget* parent) override;
+};
+
+}  // namespace vcl

@@ -1,0 +1,102 @@
+// Forms and the application object.
+#pragma once
+
+#include <QIcon>
+#include <cstdint>
+#include <memory>
+
+#include "Controls.h"
+#include "TimerService.h"
+
+class QApplication;
+
+namespace vcl {
+
+enum class TBorderIcon : unsigned { SystemMenu = 1, Minimize = 2, Maximize = 4 };
+using TBorderIcons = unsigned;
+constexpr TBorderIcons operator|(TBorderIcon a, TBorderIcon b) {
+  return unsigned(a) | unsigned(b);
+}
+
+// A top-level window that paints its graphic controls in creation order, beneath its
+// windowed ones. Left and Top place the window's frame on the screen; Width and Height are
+// its client area, which shows Color wherever no control covers it. It never scrolls.
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value);
+  const TFont& Font() const { return FFont; }
+  void SetFont(const TFont& value);
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons value);
+  void SetIcon(const QIcon& icon);
+  const TNotifyEvent& OnCreate() const { return FOnCreate; }
+  void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
+
+  // Shows the window, with the focus on the first control in tab order.
+  void Show();
+  // Closes the window; closing the main form ends the application.
+  void Close();
+  bool Minimized() const;
+  void Minimize();
+  void Restore();
+
+  // Pixels repainted so far: a measure of how much each change costs to show.
+  std::uint64_t PaintedArea() const { return FPaintedArea; }
+
+ protected:
+  // Runs OnCreate; a form calls it once its whole design is in place.
+  void DoCreate();
+  QWidget* CreateWidget(QWidget* parent) override;
+  void Changed(const QRect& oldBounds, bool wasVisible) override;
+
+ private:
+  class Window;
+  friend class Window;
+  void FocusFirstControl();
+
+  String FCaption;
+  TColor FColor = clWhite;
+  TFont FFont;
+  TBorderIcons FBorderIcons = TBorderIcon::SystemMenu | TBorderIcon::Minimize;
+  TNotifyEvent FOnCreate;
+  std::uint64_t FPaintedArea = 0;
+};
+
+// The application: its Qt application, its timers, its main form and its error display.
+class TApplication : public TComponent {
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  void Initialize();
+  // Creates a form owned by the application; the first one created is the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    reference = Create<T>();
+    if (!FMainForm) FMainForm = reference;
+  }
+  // Shows the main form and runs the message loop until it closes; returns the exit code.
+  int Run();
+  TForm* MainForm() const { return FMainForm; }
+  const String& Title() const { return FTitle; }
+  void SetTitle(const String& value) { FTitle = value; }
+  // The standard error display: a message box with the error's text.
+  void ShowException(const String& message);
+
+ private:
+  std::unique_ptr<QApplication> FQtApplication;
+  std::unique_ptr<QtTimerService> FTimers;
+  TimerService* FPreviousTimers = nullptr;
+  TForm* FMainForm = nullptr;
+  String FTitle;
+};
+
+extern TApplication* Application;
+
+}  // namespace vcl

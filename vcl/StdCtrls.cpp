@@ -1,0 +1,75 @@
+#include "StdCtrls.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPushButton>
+
+#include "Dispatch.h"
+
+namespace vcl {
+
+void TLabel::SetCaption(const String& value) {
+  if (value == FCaption) return;
+  FCaption = value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::SetFont(const TFont& value) {
+  FFont = value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::SetColor(TColor value) {
+  FColor = value;
+  Invalidate();
+}
+
+void TLabel::SetParent(TWinControl* parent) {
+  TGraphicControl::SetParent(parent);
+  AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+  // Measuring needs Qt's font database, which exists only on a form; a label that stands
+  // alone keeps the size it was given.
+  if (!Parent() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  QFontMetrics metrics(FFont.ToQFont());
+  SetBounds(Left(), Top(), metrics.horizontalAdvance(QString::fromStdString(FCaption)),
+            metrics.height());
+}
+
+void TLabel::Paint(QPainter& canvas) const {
+  QRect rect = BoundsRect();
+  canvas.fillRect(rect, ToQColor(FColor));
+  QFont font = FFont.ToQFont();
+  canvas.setFont(font);
+  canvas.setPen(ToQColor(FFont.Color));
+  canvas.drawText(rect.left(), rect.top() + QFontMetrics(font).ascent(),
+                  QString::fromStdString(FCaption));
+}
+
+void TButton::SetCaption(const String& value) {
+  FCaption = value;
+  if (auto* button = qobject_cast<QPushButton*>(Widget()))
+    button->setText(QString::fromStdString(value));
+}
+
+void TButton::Click() {
+  Guarded([this] {
+    if (FOnClick) FOnClick(this);
+  });
+}
+
+QWidget* TButton::CreateWidget(QWidget* parent) {
+  auto* button = new QPushButton(QString::fromStdString(FCaption), parent);
+  button->setObjectName(QString::fromStdString(Name()));
+  button->setFocusPolicy(Qt::StrongFocus);
+  button->setAutoDefault(true);  // Enter presses the focused button, as Space does
+  QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
+  return button;
+}
+
+}  // namespace vcl
