@@ -105,7 +105,8 @@ TEST_F(Track, EveryRunnersTravelLiesOnPureWhiteExceptTheFinishStrip) {
   for (int top : runnerTops)
     for (int y = top; y < top + 48; ++y)
       for (int x = 72; x <= 909; ++x) {
-        if (!InStrip(x)) ASSERT_EQ(At(x, y), 0xFFFFFFu) << x << "," << y;
+        if (InStrip(x)) continue;
+        ASSERT_EQ(At(x, y), 0xFFFFFFu) << x << "," << y;
       }
 }
 
