@@ -77,8 +77,8 @@ void TForm::SetBorderIcons(TBorderIcons value) {
   Widget()->setWindowFlags(flags);
 }
 
-void TForm::SetIcon(const QIcon& icon) {
-  if (Widget()) Widget()->setWindowIcon(icon);
+void TForm::SetIcon(const TIcon& icon) {
+  if (Widget()) Widget()->setWindowIcon(icon.Icon());
 }
 
 void TForm::DoCreate() {

@@ -34,7 +34,7 @@ class TForm : public TWinControl {
   void SetFont(const TFont& value);
   TBorderIcons BorderIcons() const { return FBorderIcons; }
   void SetBorderIcons(TBorderIcons value);
-  void SetIcon(const QIcon& icon);
+  void SetIcon(const TIcon& icon);
   const TNotifyEvent& OnCreate() const { return FOnCreate; }
   void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
 

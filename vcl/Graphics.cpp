@@ -1,6 +1,5 @@
 #include "Graphics.h"
 
-#include <QDirIterator>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -15,12 +14,14 @@ QColor ToQColor(TColor color) {
 namespace {
 struct StandIn {
   const char* family;
-  const char* standIn;
+  const char* file;  // embedded under :/vcl/fonts
+  QString registered = {};
 };
-// Free faces from Debian, embedded at build time, for the design's proprietary ones.
-constexpr StandIn kStandIns[] = {
-    {"Old English Text MT", "Blankenburg"},
-    {"MS Sans Serif", "DejaVu Sans"},
+// Free faces from Debian for the design's proprietary ones, close to them in width: a
+// blackletter, and a sans-serif with Cyrillic metric-compatible with Arial.
+StandIn kStandIns[] = {
+    {"Old English Text MT", "Blankenburg_UNZ1A.ttf"},
+    {"MS Sans Serif", "LiberationSans-Regular.ttf"},
 };
 }  // namespace
 
@@ -28,16 +29,16 @@ QString ResolveFontFamily(const String& family) {
   QString name = QString::fromStdString(family);
   if (QFontDatabase::hasFamily(name)) return name;
   for (const auto& entry : kStandIns)
-    if (family == entry.family) return QString::fromLatin1(entry.standIn);
+    if (family == entry.family && !entry.registered.isEmpty()) return entry.registered;
   return name;
 }
 
 void RegisterEmbeddedFonts() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  QDirIterator it(":/vcl/fonts", QDir::Files);
-  while (it.hasNext()) QFontDatabase::addApplicationFont(it.next());
+  for (auto& entry : kStandIns) {
+    if (!entry.registered.isEmpty()) continue;
+    int id = QFontDatabase::addApplicationFont(QStringLiteral(":/vcl/fonts/") + entry.file);
+    entry.registered = QFontDatabase::applicationFontFamilies(id).value(0);
+  }
 }
 
 QFont TFont::ToQFont() const {
@@ -58,6 +59,12 @@ TPicture TPicture::FromResource(const String& path) {
   QImage image(QString::fromStdString(path));
   if (image.isNull()) throw Exception("Cannot load the picture " + path);
   return TPicture(std::move(image));
+}
+
+TIcon TIcon::FromResources(std::initializer_list<const char*> paths) {
+  TIcon icon;
+  for (const char* path : paths) icon.FIcon.addFile(QString::fromUtf8(path));
+  return icon;
 }
 
 }  // namespace vcl

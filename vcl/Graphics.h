@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <cstdint>
 
@@ -53,6 +54,17 @@ class TPicture {
 
  private:
   QImage FImage;
+};
+
+// An icon drawn at several sizes, carried inside the program as Qt resources.
+class TIcon {
+ public:
+  TIcon() = default;
+  static TIcon FromResources(std::initializer_list<const char*> paths);
+  const QIcon& Icon() const { return FIcon; }
+
+ private:
+  QIcon FIcon;
 };
 
 }  // namespace vcl

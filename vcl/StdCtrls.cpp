@@ -43,12 +43,17 @@ void TLabel::AdjustBounds() {
 
 void TLabel::Paint(QPainter& canvas) const {
   QRect rect = BoundsRect();
+  canvas.save();
+  // Ink past the text's advance (an emboldened face has some) would outlive the label's
+  // repaints, which cover only its bounds.
+  canvas.setClipRect(rect, Qt::IntersectClip);
   canvas.fillRect(rect, ToQColor(FColor));
   QFont font = FFont.ToQFont();
   canvas.setFont(font);
   canvas.setPen(ToQColor(FFont.Color));
   canvas.drawText(rect.left(), rect.top() + QFontMetrics(font).ascent(),
                   QString::fromStdString(FCaption));
+  canvas.restore();
 }
 
 void TButton::SetCaption(const String& value) {

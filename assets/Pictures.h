@@ -1,0 +1,15 @@
+// Where the game's pictures are found inside the executable.
+#pragma once
+
+#include <initializer_list>
+
+namespace pictures {
+
+extern const char* const Track;
+extern const char* const RunnerRest;
+extern const char* const RunnerA;  // running frame A, held by Cab1
+extern const char* const RunnerB;  // running frame B, held by Cab2
+// The application icon, every size drawn.
+extern const std::initializer_list<const char*> Icon;
+
+}  // namespace pictures

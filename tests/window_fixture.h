@@ -1,0 +1,66 @@
+// The real main window, shown offscreen on the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+#include "vcl/Dispatch.h"
+#include "window/Unit1.h"
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() {
+    previousDisplay = vcl::SetErrorDisplay([this](const vcl::String& m) { errors.push_back(m); });
+    form = std::make_unique<TForm1>(nullptr, state);
+  }
+  ~WindowTest() override {
+    form.reset();
+    vcl::SetErrorDisplay(previousDisplay);
+  }
+
+  // Shows the window and makes it the active one, as a person starting the game sees it.
+  void Show() {
+    form->Show();
+    QWidget* window = form->Widget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+
+  QWidget* W(vcl::TWinControl* control) const { return control->Widget(); }
+
+  std::array<vcl::TImage*, 5> Runners() const {
+    return {form->Image1, form->Image2, form->Image3, form->Image4, form->Image5};
+  }
+  std::array<vcl::TLabel*, 5> Places() const {
+    return {form->Label1, form->Label2, form->Label3, form->Label4, form->Label5};
+  }
+  std::array<vcl::TTimer*, 5> Timers() const {
+    return {form->Timer1, form->Timer2, form->Timer3, form->Timer4, form->Timer5};
+  }
+  std::vector<int> Lefts() const {
+    std::vector<int> out;
+    for (auto* image : Runners()) out.push_back(image->Left());
+    return out;
+  }
+  std::vector<vcl::String> Labels() const {
+    std::vector<vcl::String> out;
+    for (auto* label : Places()) out.push_back(label->Caption());
+    return out;
+  }
+  // Runs the virtual clock until every runner is in, or the time runs out.
+  void RunRace(vcl::Milliseconds limit = 1000000) {
+    while (state.FinishCount < 5 && clock.NextDue() && clock.Now() < limit) clock.FireNext();
+  }
+
+  vcl::VirtualClock clock;
+  vcl::ScopedTimerService useClock{clock};
+  race::State state;
+  std::unique_ptr<TForm1> form;
+  std::vector<vcl::String> errors;
+  vcl::ErrorDisplay previousDisplay;
+};

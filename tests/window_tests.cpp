@@ -1,0 +1,222 @@
+// The main window as a person uses it: what it shows, its buttons by mouse and key, closing,
+// resizing, and errors, all offscreen on the virtual clock.
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "assets/Pictures.h"
+#include "window_fixture.h"
+
+namespace {
+
+const std::vector<int> kAtStart(5, 72);
+const std::vector<vcl::String> kWaiting(5, "...");
+
+TEST_F(WindowTest, TheFirstViewIsTheTrackWithEveryoneWaiting) {
+  // FormCreate ran once the design was in place, before the window is shown.
+  EXPECT_EQ(state.FramePhase1, 1);
+  EXPECT_EQ(state.FramePhase5, 1);
+  Show();
+  EXPECT_EQ(W(form.get())->windowTitle(), QString::fromUtf8("Вирдалон"));
+  EXPECT_EQ(Lefts(), kAtStart);
+  EXPECT_EQ(Labels(), kWaiting);
+  const vcl::TPicture rest = vcl::TPicture::FromResource(pictures::RunnerRest);
+  for (auto* runner : Runners()) EXPECT_TRUE(runner->Picture() == rest);
+  for (auto* timer : Timers()) EXPECT_FALSE(timer->Enabled());
+  EXPECT_EQ(clock.LiveTimers(), 0u);
+  EXPECT_FALSE(form->Cab1->Visible());
+  EXPECT_FALSE(form->Cab2->Visible());
+  EXPECT_FALSE(W(form->Panel1)->isVisible());
+
+  // What the window paints: the track, the runners over it in their white squares.
+  QImage shot = W(form.get())->grab().toImage();
+  ASSERT_GE(shot.width(), 940);
+  ASSERT_GE(shot.height(), 536);
+  QImage track = vcl::TPicture::FromResource(pictures::Track).Image();
+  EXPECT_EQ(shot.pixel(30, 50), track.pixel(30, 50));    // a lane number
+  EXPECT_EQ(shot.pixel(860, 30), track.pixel(860, 30));  // a finish strip: Panel1 is hidden
+  QImage restImage = rest.Image();
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(shot.pixel(72 + x, 328 + y), restImage.pixel(x, y));
+  // The place labels are opaque money green.
+  EXPECT_EQ(shot.pixel(form->Label3->Left() + 1, form->Label3->Top() + 1), qRgb(192, 220, 192));
+}
+
+TEST_F(WindowTest, ComponentsStandWhereTheDesignPutsThem) {
+  Show();
+  EXPECT_EQ(W(form.get())->size(), QSize(940, 536));
+  EXPECT_EQ(W(form->Button1)->geometry(), QRect(224, 408, 137, 25));
+  EXPECT_EQ(W(form->BitBtn1)->geometry(), QRect(224, 440, 137, 25));
+  EXPECT_EQ(qobject_cast<QPushButton*>(W(form->Button1))->text(),
+            QString::fromUtf8("Старт/рестарт"));
+  EXPECT_EQ(qobject_cast<QPushButton*>(W(form->BitBtn1))->text(), QString::fromUtf8("Выход"));
+  // Labels size themselves to their text, and stay clear of one another.
+  for (int i = 0; i < 5; ++i) {
+    auto* caption =
+        (std::array{form->Label6, form->Label7, form->Label8, form->Label9, form->Label10})[i];
+    auto* place = Places()[i];
+    EXPECT_EQ(caption->Caption(), std::to_string(i + 1) + " дорожка:");
+    EXPECT_EQ(caption->Left(), 80);
+    EXPECT_EQ(place->Left(), 184);
+    EXPECT_LE(caption->Left() + caption->Width(), place->Left()) << "lane " << i + 1;
+    EXPECT_LE(place->Left() + place->Width(), form->Button1->Left());
+    EXPECT_GT(place->Width(), 0);
+  }
+  Qt::WindowFlags flags = W(form.get())->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+struct Press {
+  const char* how;
+  std::function<void(TForm1&)> press;
+  friend void PrintTo(const Press& p, std::ostream* os) { *os << p.how; }
+};
+
+class StartTest : public WindowTest, public ::testing::WithParamInterface<Press> {};
+
+TEST_P(StartTest, ARaceRunsFromStartToPlaces) {
+  Show();
+  ASSERT_TRUE(W(form->Button1)->hasFocus());
+  GetParam().press(*form);
+  for (auto* timer : Timers()) EXPECT_TRUE(timer->Enabled());
+  clock.RunUntil(999);
+  EXPECT_EQ(Lefts(), kAtStart);
+  clock.RunUntil(1000);
+  EXPECT_EQ(Lefts(), std::vector<int>(5, 82));
+  RunRace();
+  EXPECT_EQ(Lefts(), std::vector<int>(5, 862));
+  std::vector<vcl::String> places = Labels();
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(places, (std::vector<vcl::String>{"1", "2", "3", "4", "5"}));
+  EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByMouseAndKey, StartTest,
+    ::testing::Values(
+        Press{"Mouse", [](TForm1& f) { QTest::mouseClick(f.Button1->Widget(), Qt::LeftButton); }},
+        Press{"Space",
+              [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); }},
+        Press{"Return",
+              [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        Press{"Enter",
+              [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter); }}),
+    [](const auto& info) { return std::string(info.param.how); });
+
+TEST_F(WindowTest, TabMovesBetweenTheTwoButtonsOnly) {
+  Show();
+  EXPECT_EQ(QApplication::focusWidget(), W(form->Button1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), W(form->BitBtn1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), W(form->Button1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), W(form->BitBtn1));
+  // Space on the exit button closes the window, not a race.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_FALSE(W(form.get())->isVisible());
+  for (auto* timer : Timers()) EXPECT_FALSE(timer->Enabled());
+}
+
+struct Exit {
+  const char* how;
+  std::function<void(TForm1&)> close;
+  friend void PrintTo(const Exit& e, std::ostream* os) { *os << e.how; }
+};
+
+class ExitTest : public WindowTest, public ::testing::WithParamInterface<Exit> {};
+
+TEST_P(ExitTest, EndsTheProgramMidRace) {
+  Show();
+  QTest::mouseClick(W(form->Button1), Qt::LeftButton);
+  clock.RunUntil(2000);
+  ASSERT_EQ(clock.LiveTimers(), 5u);
+  // The real message loop: closing the main window must end it, with exit code 0.
+  QTimer::singleShot(0, [this] { GetParam().close(*form); });
+  QTimer::singleShot(5000, [] { QApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(W(form.get())->isVisible());
+  form.reset();  // the window and all it owns go; the timers stop with it
+  EXPECT_EQ(clock.LiveTimers(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByButtonAndWindow, ExitTest,
+    ::testing::Values(Exit{"ExitButton",
+                           [](TForm1& f) {
+                             QTest::mouseClick(f.BitBtn1->Widget(), Qt::LeftButton);
+                           }},
+                      Exit{"CloseBox", [](TForm1& f) { f.Widget()->windowHandle()->close(); }}),
+    [](const auto& info) { return std::string(info.param.how); });
+
+TEST_F(WindowTest, ResizingMovesNothingAndShowsNoScrollBars) {
+  Show();
+  auto bounds = [this] {
+    std::vector<QRect> out;
+    for (auto* runner : Runners()) out.push_back(runner->BoundsRect());
+    for (auto* label : Places()) out.push_back(label->BoundsRect());
+    out.push_back(W(form->Button1)->geometry());
+    out.push_back(W(form->BitBtn1)->geometry());
+    return out;
+  };
+  const std::vector<QRect> before = bounds();
+  for (QSize size : {QSize(400, 300), QSize(1200, 800)}) {
+    W(form.get())->resize(size);
+    EXPECT_EQ(bounds(), before) << size.width();
+    EXPECT_TRUE(W(form.get())->findChildren<QScrollBar*>().isEmpty());
+  }
+  QImage shot = W(form.get())->grab().toImage();
+  EXPECT_EQ(shot.pixel(1100, 700), qRgb(255, 255, 255));  // beyond the track: white
+  EXPECT_EQ(shot.pixel(950, 100), qRgb(255, 255, 255));
+}
+
+TEST_F(WindowTest, MinimisingDoesNotPauseARace) {
+  Show();
+  form->Button1->Click();
+  form->Minimize();
+  clock.RunUntil(1500);
+  std::vector<int> moved = Lefts();
+  form->Restore();
+  EXPECT_EQ(Lefts(), moved);
+  for (int left : moved) EXPECT_GT(left, 82);
+}
+
+TEST_F(WindowTest, ATimerFailureGoesToTheMessageBoxAndTheProgramGoesOn) {
+  vcl::SetErrorDisplay([](const vcl::String& m) { vcl::Application->ShowException(m); });
+  Show();
+  form->Button1->Click();
+  RunRace();
+  clock.SetLimit(3);
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown = box->text();
+    box->accept();
+  });
+  QTest::mouseClick(W(form->Button1), Qt::LeftButton);
+  EXPECT_EQ(shown, "Not enough timers available");
+  // The rest of start/restart was skipped: nobody went back to the start.
+  EXPECT_EQ(Lefts(), std::vector<int>(5, 862));
+  EXPECT_EQ(state.FinishCount, 5);
+  // And the program goes on: the three lanes that got timers run again.
+  clock.SetLimit(std::nullopt);
+  clock.RunUntil(clock.Now() + 200);
+  EXPECT_TRUE(W(form.get())->isVisible());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  vcl::TApplication application(argc, argv);
+  application.Initialize();
+  application.SetTitle("Вирдалон");
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

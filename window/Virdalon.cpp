@@ -1,0 +1,10 @@
+// The program: the application object, the main window, the message loop.
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+  vcl::TApplication application(argc, argv);
+  application.Initialize();
+  application.SetTitle("Вирдалон");
+  application.CreateForm(Form1);
+  return application.Run();
+}
