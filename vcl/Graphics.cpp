@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <map>
 
 namespace vcl {
 
@@ -26,14 +27,19 @@ StandIn kStandIns[] = {
 }  // namespace
 
 QString ResolveFontFamily(const String& family) {
+  // Asking the font database is slow, and labels ask on every paint.
+  static std::map<String, QString> resolved;
+  if (auto it = resolved.find(family); it != resolved.end()) return it->second;
   QString name = QString::fromStdString(family);
-  if (QFontDatabase::hasFamily(name)) return name;
-  for (const auto& entry : kStandIns)
-    if (family == entry.family && !entry.registered.isEmpty()) return entry.registered;
-  return name;
+  if (!QFontDatabase::hasFamily(name)) {
+    for (const auto& entry : kStandIns)
+      if (family == entry.family && !entry.registered.isEmpty()) name = entry.registered;
+  }
+  return resolved.emplace(family, name).first->second;
 }
 
 void RegisterEmbeddedFonts() {
+  // Must come before the first resolution, which is cached.
   for (auto& entry : kStandIns) {
     if (!entry.registered.isEmpty()) continue;
     int id = QFontDatabase::addApplicationFont(QStringLiteral(":/vcl/fonts/") + entry.file);
@@ -56,9 +62,13 @@ TPicture::TPicture(QImage image) : FImage(std::move(image)) {
 }
 
 TPicture TPicture::FromResource(const String& path) {
+  // Resources never change: decode each once, and let every holder share its pixels.
+  static std::map<String, TPicture> decoded;
+  auto it = decoded.find(path);
+  if (it != decoded.end()) return it->second;
   QImage image(QString::fromStdString(path));
   if (image.isNull()) throw Exception("Cannot load the picture " + path);
-  return TPicture(std::move(image));
+  return decoded.emplace(path, TPicture(std::move(image))).first->second;
 }
 
 TIcon TIcon::FromResources(std::initializer_list<const char*> paths) {

@@ -2,7 +2,6 @@
 // which for images and labels is also the order they paint in, bottom first.
 #include "Unit1Design.h"
 
-#include <map>
 #include <optional>
 #include <variant>
 
@@ -99,7 +98,7 @@ class Loader {
   void Apply(TImage& image, const ComponentDesign& d) {
     Place(image, d);
     image.SetAutoSize(true);  // opaque, unstretched, at the picture's own size
-    image.SetPicture(Picture(d.Picture));
+    image.SetPicture(TPicture::FromResource(d.Picture));
     image.SetParent(&Form);
   }
 
@@ -137,14 +136,7 @@ class Loader {
     return [form = &Form, handler](TObject* sender) { (form->*handler)(sender); };
   }
 
-  const TPicture& Picture(const char* path) {
-    auto it = Pictures.find(path);
-    if (it == Pictures.end()) it = Pictures.emplace(path, TPicture::FromResource(path)).first;
-    return it->second;
-  }
-
   TForm1& Form;
-  std::map<std::string, TPicture> Pictures;
 };
 
 }  // namespace
