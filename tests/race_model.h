@@ -15,8 +15,9 @@ struct Step {
   int lane;  // 1 .. 5
   unsigned interval;
   int left;
-  char frame;         // 'A' or 'B'
-  std::string place;  // empty unless this step finished the runner
+  char frame;           // 'A' or 'B'
+  std::string place;    // empty unless this step finished the runner
+  bool failed = false;  // no timer could be had: the rest of the step was skipped
   bool operator==(const Step&) const = default;
 };
 
@@ -30,18 +31,21 @@ class Race {
     unsigned interval = 1000;
     int left = 72;
     int phase = 1;
+    char shown = '-';  // the resting pose until the first step
     std::string label = "...";
   };
 
-  void Press(std::int64_t time) {
+  // False when a timer could not be had: the rest of the press was skipped.
+  bool Press(std::int64_t time) {
     now = time;
     for (Lane& lane : lanes)
       if (!lane.enabled) {
         lane.enabled = true;
-        Arm(lane);
+        if (!Arm(lane)) return Fail();
       }
     for (Lane& lane : lanes) lane.left = 72;
     finishCount = 0;
+    return true;
   }
 
   // The lane whose event comes next, if any.
@@ -60,17 +64,22 @@ class Race {
   Step Fire(int i) {
     Lane& lane = lanes[i];
     now = lane.due;
-    Arm(lane);  // the next period runs from this event
+    lane.due = now + lane.interval;  // the next period runs from this event
+    lane.started = starts++;
     seed = seed * 134775813u + 1u;
     unsigned pace = 10 * (1 + unsigned((std::uint64_t(seed) * 9) >> 32));
     ++draws;
     if (pace != lane.interval) {
       lane.interval = pace;
-      Arm(lane);
+      if (!Arm(lane)) {
+        Fail();
+        return Step{now, i + 1, lane.interval, lane.left, lane.shown, "", true};
+      }
     }
     lane.left += 10;
     lane.phase = lane.phase == 1 ? 2 : 1;
-    Step step{now, i + 1, lane.interval, lane.left, lane.phase == 2 ? 'A' : 'B', ""};
+    lane.shown = lane.phase == 2 ? 'A' : 'B';
+    Step step{now, i + 1, lane.interval, lane.left, lane.shown, ""};
     if (lane.left >= 857) {
       lane.enabled = lane.armed = false;
       lane.label = step.place = std::to_string(++finishCount);
@@ -95,12 +104,24 @@ class Race {
   std::uint64_t draws = 0;
   std::uint64_t starts = 0;
   int finishCount = 0;
+  std::optional<std::size_t> limit;  // live timers the system can give; none: no limit
+  int errors = 0;
 
  private:
-  void Arm(Lane& lane) {
+  // A fresh countdown, unless the system has no timer left to give.
+  bool Arm(Lane& lane) {
+    lane.armed = false;
+    std::size_t live = 0;
+    for (const Lane& l : lanes) live += l.armed;
+    if (limit && live >= *limit) return false;
     lane.armed = true;
     lane.due = now + lane.interval;
     lane.started = starts++;
+    return true;
+  }
+  bool Fail() {
+    ++errors;
+    return false;
   }
 };
 

@@ -60,6 +60,7 @@ class VirtualClock : public TimerService {
   std::size_t LiveTimers() const { return FArmed.size(); }
   // Arming fails while this many timers are live; nullopt for no limit.
   void SetLimit(std::optional<std::size_t> limit) { FLimit = limit; }
+  std::optional<std::size_t> Limit() const { return FLimit; }
 
   // Moves to the next due time and fires that timer; returns it, or nullptr if none is armed.
   TimerClient* FireNext();
