@@ -4,6 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?=
 CMAKE_FLAGS ?=
+MAKEFLAGS += --no-print-directory
 
 ifeq ($(SANITIZE),1)
   BUILD := build-sanitize
@@ -12,7 +13,7 @@ else
   CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all packages configure build run test assets format clean
+.PHONY: all packages configure build run test bench assets format clean
 
 all: build
 
@@ -30,6 +31,10 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Figures for timer fidelity, cost, start-up and memory; needs an idle machine to mean much.
+bench: build
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench-virdalon
 
 # Regenerates the committed pictures under assets/ from their generator.
 assets: build
