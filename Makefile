@@ -13,7 +13,7 @@ else
   CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all packages configure build run test bench assets format clean
+.PHONY: all packages configure build run test bench package assets format clean
 
 all: build
 
@@ -35,6 +35,10 @@ test: build
 # Figures for timer fidelity, cost, start-up and memory; needs an idle machine to mean much.
 bench: build
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench-virdalon
+
+# A .deb in build/: sudo apt install ./build/virdalon_*.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Regenerates the committed pictures under assets/ from their generator.
 assets: build

@@ -144,6 +144,10 @@ void TApplication::Initialize() {
   SetErrorDisplay([this](const String& message) { ShowException(message); });
 }
 
+void TApplication::SetDesktopFileName(const String& id) {
+  QGuiApplication::setDesktopFileName(QString::fromStdString(id));
+}
+
 int TApplication::Run() {
   if (!FMainForm) return 0;
   FMainForm->Show();

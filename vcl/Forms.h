@@ -86,6 +86,8 @@ class TApplication : public TComponent {
   TForm* MainForm() const { return FMainForm; }
   const String& Title() const { return FTitle; }
   void SetTitle(const String& value) { FTitle = value; }
+  // The desktop's name for the program, which matches its windows to its launcher and icon.
+  void SetDesktopFileName(const String& id);
   // The standard error display: a message box with the error's text.
   void ShowException(const String& message);
 
