@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "vcl/Dispatch.h"
 #include "window/Unit1.h"

@@ -55,6 +55,8 @@ class TGraphicControl : public TControl {
  public:
   using TControl::TControl;
   virtual void Paint(QPainter& canvas) const = 0;
+  // The text that assistive technology reads for this control; empty: it shows no text.
+  virtual String AccessibleText() const { return {}; }
   // Asks the parent to repaint this control's rectangle.
   void Invalidate() const;
 
@@ -78,8 +80,9 @@ class TWinControl : public TControl {
   void SetParent(TWinControl* parent) override;
   const std::vector<TControl*>& Controls() const { return FControls; }
 
-  // Graphic children call this to be repainted.
+  // Graphic children call this to be repainted, and when their text changed.
   virtual void InvalidateRect(const QRect& rect);
+  virtual void TextChanged(TGraphicControl&) {}
   void PaintControls(QPainter& canvas, const QRect& area) const;
 
  protected:

@@ -1,11 +1,15 @@
 #include "Forms.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
+#include <map>
 
 #include "Dispatch.h"
 
@@ -16,6 +20,7 @@ TApplication* Application = nullptr;
 class TForm::Window : public QWidget {
  public:
   explicit Window(TForm& form) : FForm(form) { setAttribute(Qt::WA_OpaquePaintEvent); }
+  TForm& Form() const { return FForm; }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -31,7 +36,112 @@ class TForm::Window : public QWidget {
   TForm& FForm;
 };
 
+namespace {
+
+// A graphic control that shows text, such as a label, as assistive technology sees it. It has
+// no widget of its own: the form paints it, and the form's interface lists it as a child.
+class GraphicControlAccessible : public QAccessibleInterface {
+ public:
+  GraphicControlAccessible(TForm& form, TGraphicControl& control)
+      : FForm(form), FControl(control) {}
+
+  bool isValid() const override {
+    const auto& controls = FForm.Controls();
+    return std::find(controls.begin(), controls.end(), &FControl) != controls.end();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override {
+    return FForm.Widget() ? FForm.Widget()->windowHandle() : nullptr;
+  }
+  QAccessibleInterface* parent() const override {
+    return FForm.Widget() ? QAccessible::queryAccessibleInterface(FForm.Widget()) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name && t != QAccessible::Value) return {};
+    return QString::fromStdString(FControl.AccessibleText());
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!FForm.Widget()) return {};
+    QRect bounds = FControl.BoundsRect();
+    return QRect(FForm.Widget()->mapToGlobal(bounds.topLeft()), bounds.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::StaticText; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.invisible = !FControl.Visible();
+    state.readOnly = true;
+    return state;
+  }
+
+ private:
+  TForm& FForm;
+  TGraphicControl& FControl;
+};
+
+}  // namespace
+
+// The form's widget as assistive technology sees it: its windowed children, then its graphic
+// controls that show text.
+class FormAccessible : public QAccessibleWidget {
+ public:
+  FormAccessible(QWidget* widget, TForm& form)
+      : QAccessibleWidget(widget, QAccessible::Window), FForm(form) {}
+  ~FormAccessible() override {
+    for (auto [control, id] : FIds) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  int childCount() const override { return QAccessibleWidget::childCount() + int(Texts().size()); }
+  QAccessibleInterface* child(int index) const override {
+    int windowed = QAccessibleWidget::childCount();
+    if (index < windowed) return QAccessibleWidget::child(index);
+    std::vector<TGraphicControl*> texts = Texts();
+    if (index - windowed >= int(texts.size())) return nullptr;
+    return For(*texts[std::size_t(index - windowed)]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    int windowed = QAccessibleWidget::childCount();
+    std::vector<TGraphicControl*> texts = Texts();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (For(*texts[i]) == child) return windowed + int(i);
+    return QAccessibleWidget::indexOfChild(child);
+  }
+  QAccessibleInterface* For(TGraphicControl& control) const {
+    auto it = FIds.find(&control);
+    if (it == FIds.end()) {
+      auto id =
+          QAccessible::registerAccessibleInterface(new GraphicControlAccessible(FForm, control));
+      it = FIds.emplace(&control, id).first;
+    }
+    return QAccessible::accessibleInterface(it->second);
+  }
+
+ private:
+  std::vector<TGraphicControl*> Texts() const {
+    std::vector<TGraphicControl*> texts;
+    for (TControl* control : FForm.Controls())
+      if (auto* graphic = dynamic_cast<TGraphicControl*>(control))
+        if (graphic->Visible() && !graphic->AccessibleText().empty()) texts.push_back(graphic);
+    return texts;
+  }
+
+  TForm& FForm;
+  mutable std::map<TGraphicControl*, QAccessible::Id> FIds;
+};
+
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
+  static bool factoryInstalled = false;
+  if (!factoryInstalled) {
+    factoryInstalled = true;
+    QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+      auto* window = dynamic_cast<TForm::Window*>(object);
+      return window ? new FormAccessible(window, window->Form()) : nullptr;
+    });
+  }
   SetVisible(false);  // a form shows when told to
   CreateHandle();
 }
@@ -75,6 +185,14 @@ void TForm::SetBorderIcons(TBorderIcons value) {
   if (value & unsigned(TBorderIcon::Minimize)) flags |= Qt::WindowMinimizeButtonHint;
   if (value & unsigned(TBorderIcon::Maximize)) flags |= Qt::WindowMaximizeButtonHint;
   Widget()->setWindowFlags(flags);
+}
+
+void TForm::TextChanged(TGraphicControl& control) {
+  if (!Widget() || !QAccessible::isActive()) return;
+  auto* form = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(Widget()));
+  if (!form) return;
+  QAccessibleEvent event(form->For(control), QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 void TForm::SetIcon(const TIcon& icon) {

@@ -46,6 +46,8 @@ class TForm : public TWinControl {
   void Minimize();
   void Restore();
 
+  void TextChanged(TGraphicControl& control) override;
+
   // Pixels repainted so far: a measure of how much each change costs to show.
   std::uint64_t PaintedArea() const { return FPaintedArea; }
 

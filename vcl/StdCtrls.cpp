@@ -14,6 +14,7 @@ void TLabel::SetCaption(const String& value) {
   FCaption = value;
   AdjustBounds();
   Invalidate();
+  if (Parent()) Parent()->TextChanged(*this);
 }
 
 void TLabel::SetFont(const TFont& value) {

@@ -19,6 +19,7 @@ class TLabel : public TGraphicControl {
 
   void SetParent(TWinControl* parent) override;
   void Paint(QPainter& canvas) const override;
+  String AccessibleText() const override { return FCaption; }
 
  private:
   void AdjustBounds();

@@ -1,0 +1,68 @@
+// What assistive technology reads from the window: the buttons and the place labels.
+#include <QAccessible>
+
+#include "window_fixture.h"
+
+namespace {
+
+std::map<QString, QAccessibleInterface*> ChildrenByName(QAccessibleInterface* window,
+                                                        QAccessible::Role role) {
+  std::map<QString, QAccessibleInterface*> found;
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* child = window->child(i);
+    if (child && child->role() == role) found[child->text(QAccessible::Name)] = child;
+  }
+  return found;
+}
+
+TEST_F(WindowTest, ButtonsAndLabelsExposeTheirText) {
+  Show();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(W(form.get()));
+  ASSERT_NE(window, nullptr);
+  auto buttons = ChildrenByName(window, QAccessible::Button);
+  EXPECT_TRUE(buttons.count(QString::fromUtf8("Старт/рестарт")));
+  EXPECT_TRUE(buttons.count(QString::fromUtf8("Выход")));
+
+  auto texts = ChildrenByName(window, QAccessible::StaticText);
+  for (int lane = 1; lane <= 5; ++lane)
+    EXPECT_TRUE(texts.count(QString::fromUtf8("%1 дорожка:").arg(lane))) << lane;
+  int waiting = 0;
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* child = window->child(i);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(window->indexOfChild(child), i);
+    EXPECT_EQ(child->parent(), window);
+    if (child->role() == QAccessible::StaticText && child->text(QAccessible::Value) == "...")
+      ++waiting;
+  }
+  EXPECT_EQ(waiting, 5);
+
+  // Where a label stands on the screen, for a magnifier or a reader's cursor.
+  QAccessibleInterface* third = nullptr;
+  for (int i = 0; i < window->childCount(); ++i)
+    if (window->child(i)->rect().topLeft() == W(form.get())->mapToGlobal(QPoint(184, 448)))
+      third = window->child(i);
+  ASSERT_NE(third, nullptr);
+
+  // After a race, the place labels read the places.
+  form->Button1->Click();
+  RunRace();
+  std::set<QString> places;
+  for (int i = 0; i < window->childCount(); ++i) {
+    QString value = window->child(i)->text(QAccessible::Value);
+    if (value.size() == 1 && value[0].isDigit()) places.insert(value);
+  }
+  EXPECT_EQ(places, (std::set<QString>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(third->text(QAccessible::Name), QString::fromStdString(form->Label3->Caption()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  vcl::TApplication application(argc, argv);
+  application.Initialize();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
