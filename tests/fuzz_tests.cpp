@@ -257,12 +257,3 @@ TEST(Fuzz, TimerExhaustionSkipsExactlyTheRestOfTheHandler) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-  vcl::TApplication application(argc, argv);
-  application.Initialize();
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -19,7 +19,7 @@ bool WholePixels(const QImage& image, QRect area) {
 
 TEST_F(WindowTest, AtScaleTwoPicturesStaySharpAndTextIsRedrawn) {
   Show();
-  ASSERT_EQ(W(form.get())->devicePixelRatio(), 2.0);
+  ASSERT_EQ(W(form.get())->devicePixelRatio(), 2.0) << "run with QT_SCALE_FACTOR=2, as ctest does";
   QImage shot = W(form.get())->grab().toImage();
   ASSERT_EQ(shot.size(), QSize(1880, 1072));
 
@@ -47,13 +47,3 @@ TEST_F(WindowTest, AtScaleTwoPicturesStaySharpAndTextIsRedrawn) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_SCALE_FACTOR", QByteArray("2"));
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-  vcl::TApplication application(argc, argv);
-  application.Initialize();
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

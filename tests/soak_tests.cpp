@@ -45,12 +45,3 @@ TEST(Soak, TenThousandRacesInOneProcessKeepMemoryFlat) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-  vcl::TApplication application(argc, argv);
-  application.Initialize();
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

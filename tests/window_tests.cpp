@@ -210,13 +210,3 @@ TEST_F(WindowTest, ATimerFailureGoesToTheMessageBoxAndTheProgramGoesOn) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-  vcl::TApplication application(argc, argv);
-  application.Initialize();
-  application.SetTitle("Вирдалон");
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

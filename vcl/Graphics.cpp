@@ -18,7 +18,8 @@ struct StandIn {
   const char* file;  // embedded under :/vcl/fonts
   QString registered = {};
 };
-// Free faces from Debian for the design's proprietary ones, close to them in width: a
+// Free faces from Debian for the proprietary ones the window was drawn with, close to them in
+// width: a
 // blackletter, and a sans-serif with Cyrillic metric-compatible with Arial.
 StandIn kStandIns[] = {
     {"Old English Text MT", "Blankenburg_UNZ1A.ttf"},

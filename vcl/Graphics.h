@@ -23,7 +23,7 @@ enum class TFontCharset { Default, Ansi };
 
 struct TFont {
   String Name = "MS Sans Serif";
-  int Height = -11;  // negative: character height in pixels, as the design gives it
+  int Height = -11;  // negative: character height in pixels, as a form's design gives it
   bool Bold = false;
   TFontCharset Charset = TFontCharset::Default;
   TColor Color = clWindowText;
