@@ -149,10 +149,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 TForm::~TForm() = default;
 
 QWidget* TForm::CreateWidget(QWidget*) {
-  auto* window = new Window(*this);
-  window->setAttribute(Qt::WA_DeleteOnClose, false);
-  window->setAutoFillBackground(false);
-  return window;
+  return new Window(*this);
 }
 
 void TForm::Changed(const QRect&, bool) {
