@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace artwork {
 namespace {
@@ -263,11 +264,19 @@ QImage Icon16(const QImage& icon) {
   return out;
 }
 
-QByteArray Bmp(const QImage& image) {
+namespace {
+QByteArray Encode(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "BMP")) throw std::runtime_error("BMP writer failed");
+  if (!image.save(&buffer, format))
+    throw std::runtime_error(std::string(format) + " writer failed");
+  return bytes;
+}
+}  // namespace
+
+QByteArray Bmp(const QImage& image) {
+  QByteArray bytes = Encode(image, "BMP");
   // Qt leaves the padding at the end of each row unwritten; zero it, so that the same picture
   // always makes the same file.
   const int bits = qFromLittleEndian<quint16>(bytes.constData() + 28);
@@ -280,11 +289,7 @@ QByteArray Bmp(const QImage& image) {
 }
 
 QByteArray Png(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw std::runtime_error("PNG writer failed");
-  return bytes;
+  return Encode(image, "PNG");
 }
 
 QByteArray Ico16(const QImage& icon) {

@@ -146,7 +146,6 @@ RaceFigures RunRaces(int races) {
 
   auto press = [&] {
     waited.fill(0);
-    for (int i = 0; i < 5; ++i) waited[i] = 0;
     pressed = Clock::now();
     form.Button1->Click();
   };

@@ -59,7 +59,7 @@ std::vector<Event> Generate(std::uint32_t seed, bool starve) {
     else if (roll < 92)
       events.push_back({Kind::Restore});
     else if (roll < 94)
-      events.push_back({Kind::Close});
+      events.push_back({Kind::Close, pick(2)});  // the exit button or the close box
     else if (starve)
       events.push_back({Kind::Limit, pick(7) - 1});
     else
@@ -136,10 +136,9 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
     return std::nullopt;
   };
 
-  auto press = [&](auto how) -> std::optional<std::string> {
+  auto press = [&](auto how) {
     how();
     if (reference.Press(clock.Now())) lastPlace = 0;
-    return std::nullopt;
   };
 
   for (std::size_t n = 0; n < events.size(); ++n) {
@@ -148,13 +147,13 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
     QWidget* start = form->Button1->Widget();
     switch (e.kind) {
       case Kind::Click:
-        problem = press([&] { QTest::mouseClick(start, Qt::LeftButton); });
+        press([&] { QTest::mouseClick(start, Qt::LeftButton); });
         break;
       case Kind::Space:
-        problem = press([&] { QTest::keyClick(start, Qt::Key_Space); });
+        press([&] { QTest::keyClick(start, Qt::Key_Space); });
         break;
       case Kind::Enter:
-        problem = press([&] { QTest::keyClick(start, Qt::Key_Return); });
+        press([&] { QTest::keyClick(start, Qt::Key_Return); });
         break;
       case Kind::Wait: {
         const vcl::Milliseconds until = clock.Now() + e.value;
