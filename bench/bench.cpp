@@ -1,22 +1,30 @@
-// make bench: how faithfully real timers keep the race's pace, what a race costs, and how
-// start-up and memory compare with a bare Qt window. Prints figures; passes or fails nothing.
+// make bench: how faithfully the real clock keeps the race's pace, idle and under contention,
+// whether every real race is its replay, what a race costs, and how start-up and memory compare
+// with a bare Qt window. Prints figures; passes or fails nothing.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QProcess>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tools/Trace.h"
+#include "vcl/RealClock.h"
 #include "window/Unit1.h"
 
 extern char** environ;
@@ -47,80 +55,6 @@ double ResidentMiB() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Stands between the timers and the real service, noting when each countdown started, how
-// long it was, and when its event actually came.
-class MeasuredTimers : public vcl::TimerService {
- public:
-  struct Fire {
-    vcl::TimerClient* timer;
-    Clock::time_point at;
-    double lateMs;
-    unsigned waited;
-  };
-
-  explicit MeasuredTimers(vcl::TimerService& inner) : FInner(inner) {}
-
-  bool Arm(vcl::TimerClient& client, unsigned interval) override {
-    auto& proxy = FProxies[&client];
-    if (!proxy) proxy = std::make_unique<Proxy>(*this, client);
-    proxy->started = Clock::now();
-    proxy->interval = interval;
-    bool armed = FInner.Arm(*proxy, interval);
-    proxy->armed = armed;
-    return armed;
-  }
-  void Disarm(vcl::TimerClient& client) override {
-    auto it = FProxies.find(&client);
-    if (it == FProxies.end()) return;
-    FInner.Disarm(*it->second);
-    it->second->armed = false;
-  }
-  int Live() const {
-    int live = 0;
-    for (const auto& [client, proxy] : FProxies) live += proxy->armed;
-    return live;
-  }
-
-  std::vector<Fire> fires;
-  std::function<void(const Fire&)> afterFire;
-
- private:
-  struct Proxy : vcl::TimerClient {
-    Proxy(MeasuredTimers& owner, vcl::TimerClient& target) : owner(owner), target(target) {}
-    void TimerFired() override {
-      Clock::time_point now = Clock::now();
-      Fire fire{&target, now, Ms(now - (started + std::chrono::milliseconds(interval))), interval};
-      started = now;  // the next period runs from here, unless the handler re-arms
-      owner.fires.push_back(fire);
-      target.TimerFired();
-      if (owner.afterFire) owner.afterFire(fire);
-    }
-    MeasuredTimers& owner;
-    vcl::TimerClient& target;
-    Clock::time_point started;
-    unsigned interval = 0;
-    bool armed = false;
-  };
-
-  vcl::TimerService& FInner;
-  std::map<vcl::TimerClient*, std::unique_ptr<Proxy>> FProxies;
-};
-
-struct RaceFigures {
-  double p50Late = 0, p99Late = 0, maxLate = 0, stretch = 0, cpuPct = 0, paintedPerStep = 0;
-  double idleCpuPct = 0, idleSwitchesPerS = 0;
-  int idleTimers = 0;
-  std::vector<double> rssAfterRace;
-  std::size_t steps = 0;
-};
-
 long VoluntarySwitches() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -128,68 +62,157 @@ long VoluntarySwitches() {
   return 0;
 }
 
-RaceFigures RunRaces(int races) {
-  vcl::QtTimerService qtTimers;
-  MeasuredTimers timers(qtTimers);
-  vcl::ScopedTimerService use(timers);
-  race::State state;
-  TForm1 form(nullptr, state);
-  form.Show();
+// CPU of the calling thread alone, so that the busy threads of the contended pass don't count.
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
-  const std::array<vcl::TTimer*, 5> lanes{form.Timer1, form.Timer2, form.Timer3, form.Timer4,
-                                          form.Timer5};
+// One thread spinning on every core, for the length of a scope.
+class Contention {
+ public:
+  Contention() {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i)
+      FThreads.emplace_back([this] {
+        volatile std::uint64_t n = 0;
+        while (!FStop.load(std::memory_order_relaxed)) n = n + 1;
+      });
+  }
+  ~Contention() {
+    FStop = true;
+    for (auto& thread : FThreads) thread.join();
+  }
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::vector<std::thread> FThreads;
+};
+
+using Trace = std::vector<std::string>;
+
+struct PassFigures {
+  std::vector<double> late;  // of each wake-up against the earliest due time it served
   std::vector<double> stretches;
-  std::array<double, 5> waited{};
-  Clock::time_point pressed;
-  int done = 0;
-  RaceFigures figures;
+  std::vector<double> rssAfterRace;
+  std::vector<Trace> traces;  // one a race, each beginning with its press
+  std::vector<vcl::Milliseconds> presses;
+  std::size_t wakeUps = 0, steps = 0;
+  double wallS = 0, cpuPct = 0, paintedPerWakeUp = 0;
+  int replayEqual = 0;
+};
 
-  auto press = [&] {
-    waited.fill(0);
-    pressed = Clock::now();
-    form.Button1->Click();
-  };
-  timers.afterFire = [&](const MeasuredTimers::Fire& fire) {
-    int lane = int(std::find(lanes.begin(), lanes.end(), fire.timer) - lanes.begin());
-    if (lane >= 5) return;
-    waited[lane] += fire.waited;
-    if (lanes[lane]->Enabled()) return;
-    stretches.push_back(Ms(fire.at - pressed) / waited[lane]);
+struct SessionFigures {
+  PassFigures idle, busy;
+  int stalls = 0;
+  int idleTimers = 0;
+  double idleCpuPct = 0, idleSwitchesPerS = 0;
+  bool timerFd = false;
+};
+
+// Races `races` times back to back on the real clock, each pressed as soon as the last ended.
+// `sink` is where the session's trace recorder sends its lines.
+void RunPass(TForm1& form, race::State& state, vcl::RealClock& clock, PassFigures& pass, int races,
+             std::function<void(const std::string&)>& sink) {
+  Clock::time_point pressedAt;
+  vcl::Milliseconds pressMoment = 0;
+  sink = [&](const std::string& line) {
+    if (line.find(" press") != std::string::npos) {
+      pressedAt = Clock::now();
+      pressMoment = clock.Now();
+      pass.presses.push_back(pressMoment);
+      pass.traces.emplace_back();
+    }
+    pass.traces.back().push_back(line);
+    if (line.find(" step ") == std::string::npos) return;
+    ++pass.steps;
+    if (line.find(" place=") == std::string::npos) return;
+    // A lane's race on the wall clock over the sum of the paces it waited, which is exactly
+    // its race on the clock's own moments.
+    double waited = double(clock.Now() - pressMoment);
+    pass.stretches.push_back(Ms(Clock::now() - pressedAt) / waited);
     if (state.FinishCount < 5) return;
-    figures.rssAfterRace.push_back(ResidentMiB());
-    if (++done < races) {
-      QTimer::singleShot(0, press);
+    pass.rssAfterRace.push_back(ResidentMiB());
+    if (int(pass.traces.size()) < races) {
+      QTimer::singleShot(0, [&form] { form.Button1->Click(); });
     } else {
       QTimer::singleShot(0, [] { QApplication::exit(0); });
     }
   };
-
+  clock.SetWakeUpObserver([&](const vcl::RealClock::WakeUp& wake) {
+    pass.late.push_back(wake.lateMs);
+    ++pass.wakeUps;
+  });
   std::uint64_t paintedBefore = form.PaintedArea();
-  double cpuBefore = CpuSeconds();
+  double cpuBefore = ThreadCpuSeconds();
   Clock::time_point wallBefore = Clock::now();
-  QTimer::singleShot(0, press);
+  QTimer::singleShot(0, [&form] { form.Button1->Click(); });
   QApplication::exec();
-  double wall = Ms(Clock::now() - wallBefore) / 1000.0;
-  double cpu = CpuSeconds() - cpuBefore;
+  pass.wallS = Ms(Clock::now() - wallBefore) / 1000.0;
+  pass.cpuPct = 100.0 * (ThreadCpuSeconds() - cpuBefore) / pass.wallS;
+  pass.paintedPerWakeUp =
+      double(form.PaintedArea() - paintedBefore) / double(std::max<std::size_t>(1, pass.wakeUps));
+  clock.SetWakeUpObserver(nullptr);
+  sink = nullptr;
+}
 
-  std::vector<double> late;
-  for (const auto& fire : timers.fires) late.push_back(fire.lateMs);
-  figures.steps = timers.fires.size();
-  figures.p50Late = Percentile(late, 0.5);
-  figures.p99Late = Percentile(late, 0.99);
-  figures.maxLate = late.empty() ? 0 : *std::max_element(late.begin(), late.end());
-  figures.stretch = Median(stretches);
-  figures.cpuPct = 100.0 * cpu / wall;
-  figures.paintedPerStep =
-      double(form.PaintedArea() - paintedBefore) / double(std::max<std::size_t>(1, figures.steps));
+// The virtual replay of the session's presses, by race-sim, split into races at its presses.
+std::vector<Trace> Replay(const std::string& raceSim, const std::vector<vcl::Milliseconds>& at) {
+  QStringList args;
+  for (vcl::Milliseconds press : at) args << "--press" << QString::number(press);
+  QProcess process;
+  process.start(QString::fromStdString(raceSim), args);
+  process.waitForFinished(-1);
+  std::vector<Trace> races;
+  for (const QByteArray& raw : process.readAllStandardOutput().split('\n')) {
+    std::string line = raw.toStdString();
+    if (line.find(" press") != std::string::npos) races.emplace_back();
+    if (!races.empty() && line.find(" end ") == std::string::npos && !line.empty())
+      races.back().push_back(line);
+  }
+  return races;
+}
+
+SessionFigures RunSession(int races, int busyRaces, bool shown, const std::string& raceSim) {
+  vcl::RealClock clock;
+  vcl::ScopedTimerService use(clock);
+  race::State state;
+  TForm1 form(nullptr, state);
+  if (shown) form.Show();  // hidden, the same wake-ups and steps cost no painting
+  std::function<void(const std::string&)> sink;
+  trace::Recorder recorder(form, clock, [&sink](const std::string& line) {
+    if (sink) sink(line);
+  });
+  SessionFigures figures;
+  figures.timerFd = clock.UsesTimerFd();
+
+  RunPass(form, state, clock, figures.idle, races, sink);
+  if (busyRaces > 0) {
+    Contention busy;
+    RunPass(form, state, clock, figures.busy, busyRaces, sink);
+  }
+  figures.stalls = clock.Stalls();
+
+  std::vector<vcl::Milliseconds> presses = figures.idle.presses;
+  presses.insert(presses.end(), figures.busy.presses.begin(), figures.busy.presses.end());
+  std::vector<Trace> replay = Replay(raceSim, presses);
+  for (std::size_t i = 0; i < presses.size() && i < replay.size(); ++i) {
+    PassFigures& pass = i < figures.idle.traces.size() ? figures.idle : figures.busy;
+    const Trace& real = i < figures.idle.traces.size()
+                            ? figures.idle.traces[i]
+                            : figures.busy.traces[i - figures.idle.traces.size()];
+    pass.replayEqual += real == replay[i];
+  }
 
   // Between races: no timer is set, and the program sleeps.
-  figures.idleTimers = timers.Live();
+  figures.idleTimers = int(clock.LiveTimers());
   long switches = VoluntarySwitches();
-  double idleCpu = CpuSeconds();
+  double idleCpu = ThreadCpuSeconds();
   QTimer::singleShot(1000, [] { QApplication::exit(0); });
   QApplication::exec();
-  figures.idleCpuPct = 100.0 * (CpuSeconds() - idleCpu) / 1.0;
+  figures.idleCpuPct = 100.0 * (ThreadCpuSeconds() - idleCpu) / 1.0;
   figures.idleSwitchesPerS = double(VoluntarySwitches() - switches);
   return figures;
 }
@@ -240,11 +263,16 @@ std::string Beside(const char* self, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int races = 5, launches = 7;
+  int races = 5, busyRaces = -1, launches = 7;
+  bool shown = true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--hidden") == 0) shown = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--races") == 0) races = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--busy-races") == 0) busyRaces = std::max(0, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--launches") == 0) launches = std::max(1, std::atoi(argv[i + 1]));
   }
+  if (busyRaces < 0) busyRaces = races;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
 
@@ -258,36 +286,64 @@ int main(int argc, char** argv) {
     bareMs.push_back(bare.startupMs), bareMiB.push_back(bare.peakMiB);
   }
 
-  RaceFigures r;
+  SessionFigures r;
   {
     int qtArgc = 1;
     vcl::TApplication application(qtArgc, argv);
     application.Initialize();
-    r = RunRaces(races);
+    r = RunSession(races, busyRaces, shown, Beside(argv[0], "race-sim"));
   }
 
-  std::printf("Timer fidelity and cost, %d races on Qt's precise timers (%zu steps)\n", races,
-              r.steps);
-  std::printf("  lateness of a step     p50 %.3f ms   p99 %.3f ms   max %.3f ms\n", r.p50Late,
-              r.p99Late, r.maxLate);
-  std::printf("  stretch (median)       %.4f   (race time / sum of the paces waited)\n", r.stretch);
-  std::printf("  CPU during races       %.2f %% of one core\n", r.cpuPct);
-  std::printf("  repainted per step     %.0f px   (the whole window is %d px)\n", r.paintedPerStep,
-              940 * 536);
-  std::printf("  resident after races   ");
-  for (double mib : r.rssAfterRace) std::printf("%.1f ", mib);
+  std::printf(
+      "Timer fidelity and cost on the real clock (%s), %d races idle, then %d with a busy "
+      "thread on each of %u cores\n",
+      r.timerFd ? "timerfd" : "Qt precise timer", races, busyRaces,
+      std::max(1u, std::thread::hardware_concurrency()));
+  auto late = [](const PassFigures& pass, double p) { return Percentile(pass.late, p); };
+  auto over1ms = [](const PassFigures& pass) {
+    auto n = std::count_if(pass.late.begin(), pass.late.end(), [](double l) { return l > 1.0; });
+    return 100.0 * double(n) / double(std::max<std::size_t>(1, pass.late.size()));
+  };
+  auto maxLate = [](const PassFigures& pass) {
+    return pass.late.empty() ? 0.0 : *std::max_element(pass.late.begin(), pass.late.end());
+  };
+  std::printf("                             idle                 busy\n");
+  std::printf("  lateness of a wake-up p50  %8.3f ms          %8.3f ms\n", late(r.idle, 0.5),
+              late(r.busy, 0.5));
+  std::printf("                        p99  %8.3f ms          %8.3f ms\n", late(r.idle, 0.99),
+              late(r.busy, 0.99));
+  std::printf("                        max  %8.3f ms          %8.3f ms\n", maxLate(r.idle),
+              maxLate(r.busy));
+  std::printf("  wake-ups over 1 ms late    %8.2f %%           %8.2f %%\n", over1ms(r.idle),
+              over1ms(r.busy));
+  std::printf("  stretch (median)           %8.5f             %8.5f\n", Median(r.idle.stretches),
+              Median(r.busy.stretches));
+  std::printf("  equal to the replay        %5d/%-5zu          %5d/%-5zu\n", r.idle.replayEqual,
+              r.idle.traces.size(), r.busy.replayEqual, r.busy.traces.size());
+  std::printf("  CPU of the game's thread   %8.2f %%           %8.2f %%\n", r.idle.cpuPct,
+              r.busy.cpuPct);
+  std::printf("  wake-ups / steps a second  %4.0f / %-4.0f          %4.0f / %-4.0f\n",
+              double(r.idle.wakeUps) / r.idle.wallS, double(r.idle.steps) / r.idle.wallS,
+              double(r.busy.wakeUps) / r.busy.wallS, double(r.busy.steps) / r.busy.wallS);
+  std::printf("  repainted per wake-up      %8.0f px          %8.0f px   (the window: %d px)\n",
+              r.idle.paintedPerWakeUp, r.busy.paintedPerWakeUp, 940 * 536);
+  std::printf("  stalls paused over         %d\n", r.stalls);
+  std::printf("  resident after races       ");
+  for (double mib : r.idle.rssAfterRace) std::printf("%.1f ", mib);
+  for (double mib : r.busy.rssAfterRace) std::printf("%.1f ", mib);
   std::printf("MiB\n");
-  std::printf("  idle between races     %d timers set, %.2f %% CPU, %.0f wake-ups in 1 s\n",
+  std::printf("  idle between races         %d timers set, %.2f %% CPU, %.0f wake-ups in 1 s\n",
               r.idleTimers, r.idleCpuPct, r.idleSwitchesPerS);
   std::printf("Start-up and memory, medians of %d launches each, alternating\n", launches);
-  std::printf("  exec to first frame    game %.1f ms   bare Qt window %.1f ms\n", Median(gameMs),
-              Median(bareMs));
-  std::printf("  peak resident memory   game %.1f MiB   bare Qt window %.1f MiB\n", Median(gameMiB),
-              Median(bareMiB));
+  std::printf("  exec to first frame        game %.1f ms   bare Qt window %.1f ms\n",
+              Median(gameMs), Median(bareMs));
+  std::printf("  peak resident memory       game %.1f MiB   bare Qt window %.1f MiB\n",
+              Median(gameMiB), Median(bareMiB));
   std::printf(
-      "stretch=%.3f p99_late_ms=%.2f max_late_ms=%.2f cpu_pct=%.2f startup_ratio=%.2f "
-      "rss_extra_mib=%.1f\n",
-      r.stretch, r.p99Late, r.maxLate, r.cpuPct, Median(gameMs) / Median(bareMs),
-      Median(gameMiB) - Median(bareMiB));
+      "stretch=%.5f p99_late_ms=%.3f max_late_ms=%.2f late_over_1ms_pct=%.2f cpu_pct=%.2f "
+      "startup_ratio=%.2f rss_extra_mib=%.1f replay_equal=%d/%zu replay_equal_busy=%d/%zu\n",
+      Median(r.idle.stretches), late(r.idle, 0.99), maxLate(r.idle), over1ms(r.idle), r.idle.cpuPct,
+      Median(gameMs) / Median(bareMs), Median(gameMiB) - Median(bareMiB), r.idle.replayEqual,
+      r.idle.traces.size(), r.busy.replayEqual, r.busy.traces.size());
   return 0;
 }

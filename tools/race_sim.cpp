@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Trace.h"
 #include "vcl/Dispatch.h"
 #include "vcl/Input.h"
-#include "window/Unit1.h"
 
 namespace {
 
@@ -62,31 +62,21 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
 
 class Simulation {
  public:
-  struct LaneView {
-    vcl::TTimer* timer;
-    vcl::TImage* runner;
-    vcl::TLabel* place;
-  };
+  explicit Simulation(bool traced)
+      : Form(nullptr), Trace(Form, Clock, [traced](const std::string& line) {
+          if (traced) Print(line);
+        }) {}
 
-  Simulation()
-      : Form(nullptr),
-        LaneViews{{{Form.Timer1, Form.Image1, Form.Label1},
-                   {Form.Timer2, Form.Image2, Form.Label2},
-                   {Form.Timer3, Form.Image3, Form.Label3},
-                   {Form.Timer4, Form.Image4, Form.Label4},
-                   {Form.Timer5, Form.Image5, Form.Label5}}} {}
-
-  const std::array<LaneView, 5>& Lanes() const { return LaneViews; }
+  static void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
   int Lane(const vcl::TimerClient* fired) const {
     for (int i = 0; i < race::LaneCount; ++i)
-      if (fired == LaneViews[i].timer) return i;
+      if (fired == Timers[std::size_t(i)]) return i;
     return -1;
   }
 
   bool AnyRunning() const {
-    return std::any_of(LaneViews.begin(), LaneViews.end(),
-                       [](const LaneView& lane) { return lane.timer->Enabled(); });
+    return std::any_of(Timers.begin(), Timers.end(), [](auto* timer) { return timer->Enabled(); });
   }
 
   void Press() { vcl::MouseClick(*Form.Button1); }
@@ -94,53 +84,31 @@ class Simulation {
   // Fires the next timer; returns its lane, or -1 when it was none of the lanes'.
   int Step() { return Lane(Clock.FireNext()); }
 
-  char Frame(int lane) const {
-    const vcl::TPicture& shown = Lanes()[lane].runner->Picture();
-    if (shown == Form.Cab1->Picture()) return 'A';
-    if (shown == Form.Cab2->Picture()) return 'B';
-    return '-';
-  }
-
-  std::string Labels() const {
-    std::string out;
-    for (const LaneView& lane : Lanes()) out += (out.empty() ? "" : ",") + lane.place->Caption();
-    return out;
-  }
-
   vcl::VirtualClock Clock;
   vcl::ScopedTimerService UseClock{Clock};
   TForm1 Form;
-
- private:
-  std::array<LaneView, 5> LaneViews;
+  trace::Recorder Trace;
+  const std::array<vcl::TTimer*, race::LaneCount> Timers{Form.Timer1, Form.Timer2, Form.Timer3,
+                                                         Form.Timer4, Form.Timer5};
+  const std::array<vcl::TLabel*, race::LaneCount> Places{Form.Label1, Form.Label2, Form.Label3,
+                                                         Form.Label4, Form.Label5};
 };
 
-void PrintStep(Simulation& sim, int lane) {
-  if (lane < 0) return;
-  const auto& view = sim.Lanes()[lane];
-  std::printf("%lld step lane=%d interval=%u left=%d frame=%c", (long long)sim.Clock.Now(),
-              lane + 1, view.timer->Interval(), view.runner->Left(), sim.Frame(lane));
-  if (!view.timer->Enabled()) std::printf(" place=%s", view.place->Caption().c_str());
-  std::printf("\n");
-}
-
 int Trace(const Options& options) {
-  Simulation sim;
+  Simulation sim(true);
   std::vector<vcl::Milliseconds> presses = options.presses;
   std::stable_sort(presses.begin(), presses.end());
   vcl::Milliseconds last = 0;
   auto stepWhile = [&](auto due) {
     while (auto next = sim.Clock.NextDue()) {
       if (!due(*next)) break;
-      PrintStep(sim, sim.Step());
+      sim.Step();
       last = sim.Clock.Now();
     }
   };
   for (vcl::Milliseconds at : presses) {
     if (options.until && at > *options.until) break;
-    stepWhile([at](vcl::Milliseconds due) { return due < at; });  // presses come first
-    sim.Clock.RunBefore(at);
-    std::printf("%lld press\n", (long long)at);
+    sim.Clock.RunBefore(at);  // timers due at the press's instant come after it
     sim.Press();
     last = at;
   }
@@ -150,12 +118,12 @@ int Trace(const Options& options) {
   } else {
     stepWhile([&](vcl::Milliseconds) { return sim.AnyRunning(); });
   }
-  std::printf("%lld end labels=%s\n", (long long)last, sim.Labels().c_str());
+  Simulation::Print(sim.Trace.End(last));
   return 0;
 }
 
 int Races(long long count) {
-  Simulation sim;
+  Simulation sim(false);
   long long places[5][5] = {};
   double totalTime[5] = {};
   for (long long race = 0; race < count; ++race) {
@@ -164,8 +132,8 @@ int Races(long long count) {
     int finished = 0;
     while (finished < 5 && sim.Clock.NextDue()) {
       int lane = sim.Step();
-      if (lane < 0 || sim.Lanes()[lane].timer->Enabled()) continue;
-      int place = std::stoi(sim.Lanes()[lane].place->Caption());
+      if (lane < 0 || sim.Timers[std::size_t(lane)]->Enabled()) continue;
+      int place = std::stoi(sim.Places[std::size_t(lane)]->Caption());
       ++places[lane][place - 1];
       totalTime[lane] += double(sim.Clock.Now() - start);
       ++finished;

@@ -125,11 +125,11 @@ void TWinControl::InvalidateRect(const QRect& rect) {
   if (FWidget) FWidget->update(rect);
 }
 
-void TWinControl::PaintControls(QPainter& canvas, const QRect& area) const {
+void TWinControl::PaintControls(QPainter& canvas, const QRegion& area) const {
   for (const TControl* control : FControls) {
     auto* graphic = dynamic_cast<const TGraphicControl*>(control);
-    if (graphic && graphic->Visible() && graphic->BoundsRect().intersects(area))
-      graphic->Paint(canvas);
+    if (graphic && graphic->Visible() && area.intersects(graphic->BoundsRect()))
+      graphic->Paint(canvas, area);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,8 @@ class TControl : public TComponent {
 class TGraphicControl : public TControl {
  public:
   using TControl::TControl;
-  virtual void Paint(QPainter& canvas) const = 0;
+  // Paints the control where it meets `area`, which is all that needs painting.
+  virtual void Paint(QPainter& canvas, const QRegion& area) const = 0;
   // The text that assistive technology reads for this control; empty: it shows no text.
   virtual String AccessibleText() const { return {}; }
   // Asks the parent to repaint this control's rectangle.
@@ -83,7 +85,7 @@ class TWinControl : public TControl {
   // Graphic children call this to be repainted, and when their text changed.
   virtual void InvalidateRect(const QRect& rect);
   virtual void TextChanged(TGraphicControl&) {}
-  void PaintControls(QPainter& canvas, const QRect& area) const;
+  void PaintControls(QPainter& canvas, const QRegion& area) const;
 
  protected:
   // Makes the widget, a child of `parent` (null for a top-level window).

@@ -60,8 +60,13 @@ void TImage::AdjustSize() {
   if (FAutoSize && !FPicture.Empty()) SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
 }
 
-void TImage::Paint(QPainter& canvas) const {
-  if (!FPicture.Empty()) canvas.drawImage(Left(), Top(), FPicture.Image());
+void TImage::Paint(QPainter& canvas, const QRegion& area) const {
+  if (FPicture.Empty()) return;
+  // Only the parts that need it: Qt spreads a large picture's blit over worker threads, which
+  // costs more than the few small rectangles a step repaints.
+  const QRect bounds(Left(), Top(), FPicture.Width(), FPicture.Height());
+  for (const QRect& rect : area& bounds)
+    canvas.drawImage(rect.topLeft(), FPicture.Image(), rect.translated(-bounds.topLeft()));
 }
 
 QWidget* TPanel::CreateWidget(QWidget* parent) {

@@ -44,7 +44,7 @@ class TImage : public TGraphicControl {
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool value);
 
-  void Paint(QPainter& canvas) const override;
+  void Paint(QPainter& canvas, const QRegion& area) const override;
 
  private:
   void AdjustSize();

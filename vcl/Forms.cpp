@@ -25,10 +25,11 @@ class TForm::Window : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter canvas(this);
-    const QRect area = event->rect();
-    for (const QRect& rect : event->region())
+    const QRegion& area = event->region();
+    for (const QRect& rect : area) {
       FForm.FPaintedArea += std::uint64_t(rect.width()) * std::uint64_t(rect.height());
-    canvas.fillRect(area, ToQColor(FForm.FColor));
+      canvas.fillRect(rect, ToQColor(FForm.FColor));
+    }
     FForm.PaintControls(canvas, area);
   }
 
@@ -240,7 +241,7 @@ void TForm::Restore() {
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   FQtApplication = std::make_unique<QApplication>(argc, argv);
-  FTimers = std::make_unique<QtTimerService>();
+  FTimers = std::make_unique<RealClock>();
   FPreviousTimers = SetCurrentTimerService(FTimers.get());
   Application = this;
 }

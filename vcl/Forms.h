@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Controls.h"
-#include "TimerService.h"
+#include "RealClock.h"
 
 class QApplication;
 
@@ -70,7 +70,7 @@ class TForm : public TWinControl {
   std::uint64_t FPaintedArea = 0;
 };
 
-// The application: its Qt application, its timers, its main form and its error display.
+// The application: its Qt application, its clock, its main form and its error display.
 class TApplication : public TComponent {
  public:
   TApplication(int& argc, char** argv);
@@ -95,7 +95,7 @@ class TApplication : public TComponent {
 
  private:
   std::unique_ptr<QApplication> FQtApplication;
-  std::unique_ptr<QtTimerService> FTimers;
+  std::unique_ptr<RealClock> FTimers;
   TimerService* FPreviousTimers = nullptr;
   TForm* FMainForm = nullptr;
   String FTitle;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "Dispatch.h"
+#include "TimerService.h"
 
 namespace vcl {
 
@@ -42,7 +43,7 @@ void TLabel::AdjustBounds() {
             metrics.height());
 }
 
-void TLabel::Paint(QPainter& canvas) const {
+void TLabel::Paint(QPainter& canvas, const QRegion&) const {
   QRect rect = BoundsRect();
   canvas.save();
   // Ink past the text's advance (an emboldened face has some) would outlive the label's
@@ -65,7 +66,15 @@ void TButton::SetCaption(const String& value) {
 
 void TButton::Click() {
   Guarded([this] {
-    if (FOnClick) FOnClick(this);
+    auto press = [this] {
+      if (FOnClick) FOnClick(this);
+    };
+    // A press happens at a moment of the clock's own, after whatever was due before it.
+    if (TimerService* clock = CurrentTimerServiceOrNull()) {
+      clock->Input(press);
+    } else {
+      press();
+    }
   });
 }
 

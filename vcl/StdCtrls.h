@@ -18,7 +18,7 @@ class TLabel : public TGraphicControl {
   void SetColor(TColor value);
 
   void SetParent(TWinControl* parent) override;
-  void Paint(QPainter& canvas) const override;
+  void Paint(QPainter& canvas, const QRegion& area) const override;
   String AccessibleText() const override { return FCaption; }
 
  private:

@@ -1,8 +1,5 @@
 #include "TimerService.h"
 
-#include <QTimerEvent>
-#include <limits>
-
 #include "SysUtils.h"
 
 namespace vcl {
@@ -24,41 +21,60 @@ TimerService& CurrentTimerService() {
   return *Current();
 }
 
-bool VirtualClock::Arm(TimerClient& client, unsigned interval) {
+TimerService* CurrentTimerServiceOrNull() {
+  return Current();
+}
+
+bool CountdownQueue::Arm(TimerClient& client, unsigned interval, Milliseconds from) {
   Disarm(client);
   if (interval == 0) return false;
   if (FLimit && FArmed.size() >= *FLimit) return false;
-  Start(client, interval);
+  Start(client, interval, from);
   return true;
 }
 
-void VirtualClock::Start(TimerClient& client, unsigned interval) {
-  Countdown countdown{FNow + interval, FStarts++, interval};
+void CountdownQueue::Start(TimerClient& client, unsigned interval, Milliseconds from) {
+  if (from > kLatest - Milliseconds(interval))
+    throw Exception("A countdown cannot end past the clock's range");
+  Countdown countdown{from + interval, FStarts++, interval};
   FArmed[&client] = countdown;
   FQueue.emplace(countdown.due, countdown.started, &client);
 }
 
-void VirtualClock::Disarm(TimerClient& client) {
+void CountdownQueue::Disarm(TimerClient& client) {
   auto it = FArmed.find(&client);
   if (it == FArmed.end()) return;
   FQueue.erase(Key{it->second.due, it->second.started, &client});
   FArmed.erase(it);
 }
 
-std::optional<Milliseconds> VirtualClock::NextDue() const {
+void CountdownQueue::MoveTo(Milliseconds time) {
+  if (time > FNow) FNow = time;
+}
+
+std::optional<Milliseconds> CountdownQueue::NextDue() const {
   if (FQueue.empty()) return std::nullopt;
   return std::get<0>(*FQueue.begin());
 }
 
-TimerClient* VirtualClock::FireNext() {
+TimerClient* CountdownQueue::FireNext() {
   if (FQueue.empty()) return nullptr;
   auto [due, started, client] = *FQueue.begin();
-  FNow = due;
+  MoveTo(due);
   unsigned interval = FArmed.at(client).interval;
   Disarm(*client);
-  Start(*client, interval);  // the next period is timed from this firing
+  // The next period is timed from this firing. Past the clock's range the timer just ends.
+  if (due <= kLatest - Milliseconds(interval)) Start(*client, interval, due);
   client->TimerFired();
   return client;
+}
+
+bool VirtualClock::Arm(TimerClient& client, unsigned interval) {
+  return FQueue.Arm(client, interval, FQueue.Now());
+}
+
+void VirtualClock::Disarm(TimerClient& client) {
+  FQueue.Disarm(client);
 }
 
 void VirtualClock::Advance(Milliseconds time, bool inclusive) {
@@ -66,7 +82,7 @@ void VirtualClock::Advance(Milliseconds time, bool inclusive) {
     if (*due > time || (!inclusive && *due == time)) break;
     FireNext();
   }
-  if (time > FNow) FNow = time;
+  FQueue.MoveTo(time);
 }
 
 void VirtualClock::RunUntil(Milliseconds time) {
@@ -74,33 +90,6 @@ void VirtualClock::RunUntil(Milliseconds time) {
 }
 void VirtualClock::RunBefore(Milliseconds time) {
   Advance(time, false);
-}
-
-QtTimerService::~QtTimerService() {
-  for (auto [id, client] : FClients) killTimer(id);
-}
-
-bool QtTimerService::Arm(TimerClient& client, unsigned interval) {
-  Disarm(client);
-  if (interval == 0 || interval > unsigned(std::numeric_limits<int>::max())) return false;
-  int id = startTimer(int(interval), Qt::PreciseTimer);
-  if (id == 0) return false;
-  FIds[&client] = id;
-  FClients[id] = &client;
-  return true;
-}
-
-void QtTimerService::Disarm(TimerClient& client) {
-  auto it = FIds.find(&client);
-  if (it == FIds.end()) return;
-  killTimer(it->second);
-  FClients.erase(it->second);
-  FIds.erase(it);
-}
-
-void QtTimerService::timerEvent(QTimerEvent* event) {
-  auto it = FClients.find(event->timerId());
-  if (it != FClients.end()) it->second->TimerFired();
 }
 
 }  // namespace vcl

@@ -1,14 +1,15 @@
-// Where timers come from. The game runs on Qt's precise timers; tests and tools run on a
-// virtual clock that moves only when told to, so that every race can be replayed exactly.
+// Where timers come from. Every clock keeps its countdowns in one CountdownQueue, which holds
+// the rules of time; the game's RealClock drives it from the wall clock, tests and tools drive
+// it with a VirtualClock that moves only when told to, so that a real race is exactly the race
+// its replay computes.
 #pragma once
 
-#include <QObject>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 
 namespace vcl {
 
@@ -29,11 +30,18 @@ class TimerService {
   // False when the system has no timer left to give.
   virtual bool Arm(TimerClient& client, unsigned interval) = 0;
   virtual void Disarm(TimerClient& client) = 0;
+  // The moment the program stands at, in ms from its start: while a countdown's event is
+  // handled, that countdown's due time.
+  virtual Milliseconds Now() const = 0;
+  // Runs input from outside (a click, a key) at the moment it happens at.
+  virtual void Input(const std::function<void()>& event) { event(); }
 };
 
 // The service new timers are given. Returns the one it replaced.
 TimerService* SetCurrentTimerService(TimerService* service);
 TimerService& CurrentTimerService();
+// Null when none has been set up.
+TimerService* CurrentTimerServiceOrNull();
 
 // Makes a service current for a scope, and puts the previous one back after it.
 class ScopedTimerService {
@@ -48,25 +56,30 @@ class ScopedTimerService {
   TimerService* FPrevious;
 };
 
-// Fires due timers in order of due time; timers due at the same instant fire in the order in
-// which their countdowns started. A timer that fires begins its next period at that instant.
-class VirtualClock : public TimerService {
+// Countdowns in order of due time; those due at the same instant in the order in which they
+// started. A countdown that fires begins its next period at its due time, whenever its event is
+// actually handled, so that lateness never accumulates.
+class CountdownQueue {
  public:
-  bool Arm(TimerClient& client, unsigned interval) override;
-  void Disarm(TimerClient& client) override;
+  // The latest moment a countdown can be due at; arming past it raises an error.
+  static constexpr Milliseconds kLatest = INT64_MAX / 2;
+
+  // False when the limit on live countdowns is reached.
+  bool Arm(TimerClient& client, unsigned interval, Milliseconds from);
+  void Disarm(TimerClient& client);
 
   Milliseconds Now() const { return FNow; }
+  // Moves the moment forward (never back).
+  void MoveTo(Milliseconds time);
   std::optional<Milliseconds> NextDue() const;
-  std::size_t LiveTimers() const { return FArmed.size(); }
-  // Arming fails while this many timers are live; nullopt for no limit.
+  std::size_t Live() const { return FArmed.size(); }
+  // Arming fails while this many countdowns are live; nullopt for no limit.
   void SetLimit(std::optional<std::size_t> limit) { FLimit = limit; }
   std::optional<std::size_t> Limit() const { return FLimit; }
 
-  // Moves to the next due time and fires that timer; returns it, or nullptr if none is armed.
+  // Moves to the head's due time, starts its next period and delivers its event; returns it,
+  // or nullptr if none is armed.
   TimerClient* FireNext();
-  // Fires every timer due at or before `time` (or strictly before it), then stands at `time`.
-  void RunUntil(Milliseconds time);
-  void RunBefore(Milliseconds time);
 
  private:
   struct Countdown {
@@ -75,8 +88,7 @@ class VirtualClock : public TimerService {
     unsigned interval;
   };
   using Key = std::tuple<Milliseconds, std::uint64_t, TimerClient*>;
-  void Start(TimerClient& client, unsigned interval);
-  void Advance(Milliseconds time, bool inclusive);
+  void Start(TimerClient& client, unsigned interval, Milliseconds from);
 
   Milliseconds FNow = 0;
   std::uint64_t FStarts = 0;
@@ -85,20 +97,28 @@ class VirtualClock : public TimerService {
   std::set<Key> FQueue;
 };
 
-// Qt's timers with millisecond precision (Qt::PreciseTimer); the coarse default would stretch
-// the shortest paces by up to 5%.
-class QtTimerService : public QObject, public TimerService {
+// A clock that moves only when told to: what tests and tools replay races on.
+class VirtualClock : public TimerService {
  public:
-  ~QtTimerService() override;
   bool Arm(TimerClient& client, unsigned interval) override;
   void Disarm(TimerClient& client) override;
+  Milliseconds Now() const override { return FQueue.Now(); }
 
- protected:
-  void timerEvent(QTimerEvent* event) override;
+  std::optional<Milliseconds> NextDue() const { return FQueue.NextDue(); }
+  std::size_t LiveTimers() const { return FQueue.Live(); }
+  void SetLimit(std::optional<std::size_t> limit) { FQueue.SetLimit(limit); }
+  std::optional<std::size_t> Limit() const { return FQueue.Limit(); }
+
+  // Moves to the next due time and fires that timer; returns it, or nullptr if none is armed.
+  TimerClient* FireNext() { return FQueue.FireNext(); }
+  // Fires every timer due at or before `time` (or strictly before it), then stands at `time`.
+  void RunUntil(Milliseconds time);
+  void RunBefore(Milliseconds time);
 
  private:
-  std::unordered_map<TimerClient*, int> FIds;
-  std::unordered_map<int, TimerClient*> FClients;
+  void Advance(Milliseconds time, bool inclusive);
+
+  CountdownQueue FQueue;
 };
 
 }  // namespace vcl
