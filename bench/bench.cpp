@@ -265,12 +265,18 @@ std::string Beside(const char* self, const char* name) {
 int main(int argc, char** argv) {
   int races = 5, busyRaces = -1, launches = 7;
   bool shown = true;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--hidden") == 0) shown = false;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--races") == 0) races = std::max(1, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--busy-races") == 0) busyRaces = std::max(0, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--launches") == 0) launches = std::max(1, std::atoi(argv[i + 1]));
+  for (int i = 1; i < argc; ++i) {
+    auto value = [&](int least) {
+      return i + 1 < argc ? std::max(least, std::atoi(argv[++i])) : least;
+    };
+    if (std::strcmp(argv[i], "--races") == 0)
+      races = value(1);
+    else if (std::strcmp(argv[i], "--busy-races") == 0)
+      busyRaces = value(0);
+    else if (std::strcmp(argv[i], "--launches") == 0)
+      launches = value(1);
+    else if (std::strcmp(argv[i], "--hidden") == 0)
+      shown = false;
   }
   if (busyRaces < 0) busyRaces = races;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

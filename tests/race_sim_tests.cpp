@@ -1,7 +1,11 @@
 // race-sim, run as a person runs it, its traces checked against the reference model.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <algorithm>
 #include <sstream>
@@ -84,7 +88,7 @@ TEST(RaceSim, TracesMatchTheRules) {
   };
   for (const Case& c : {Case{{0}, {}}, Case{{0, 1500}, 4000}, Case{{0, 0}, {}}, Case{{}, 500},
                         Case{{2000, 100}, {}}, Case{{0, 6000}, {}}, Case{{0, 1000, 1010}, 1200},
-                        Case{{300}, 100}}) {
+                        Case{{0, 1500}, 1500}, Case{{1000, 1000}, {}}}) {
     QStringList args;
     std::string name;
     for (auto at : c.presses)
@@ -126,18 +130,120 @@ TEST(RaceSim, RacesBackToBackCountEveryPlace) {
   EXPECT_EQ(perPlace, std::vector<long>(5, 7));
 }
 
-TEST(RaceSim, RefusesBadArguments) {
-  for (const QStringList& args :
-       {QStringList{"--bogus"}, QStringList{"--press"}, QStringList{"--press", "-5"},
-        QStringList{"--press", "1.5"}, QStringList{"--until", "x"}, QStringList{"--races", "0"},
-        QStringList{"--races"}, QStringList{"--races", "3", "--press", "0"},
-        QStringList{"stray"}}) {
-    Outcome run = RaceSim(args);
-    EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("usage: race-sim"), std::string::npos);
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;  // message, usage
+// How race-sim answers, by its exit status and the start of what it writes.
+TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
+  const std::string usage = "usage: race-sim";
+  const std::string version = std::string("race-sim ") + VIRDALON_VERSION + "\n";
+  struct Case {
+    QStringList args;
+    int exitCode;
+    std::string errStart;  // empty: nothing on stderr
+    std::string outStart;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "", usage},
+      {{"-h"}, 0, "", usage},
+      {{"--version"}, 0, "", version},
+      {{"--bogus"}, 2, "race-sim: Unknown option 'bogus'.", ""},
+      {{"stray"}, 2, "race-sim: unexpected argument 'stray'", ""},
+      {{"--press"}, 2, "race-sim: Missing value after '--press'", ""},
+      {{"--press", "-5"},
+       2,
+       "race-sim: --press takes a whole number of ms from 0 to 31536000000",
+       ""},
+      {{"--press", "1.5"}, 2, "race-sim: --press takes a whole number", ""},
+      {{"--until", "x"}, 2, "race-sim: --until takes a whole number", ""},
+      {{"--press", "31536000001"}, 2, "race-sim: --press takes a whole number of ms from 0 to", ""},
+      {{"--press", "9223372036854775807"}, 2, "race-sim: --press takes a whole number", ""},
+      {{"--until", "31536000001"}, 2, "race-sim: --until takes a whole number", ""},
+      {{"--races"}, 2, "race-sim: Missing value after '--races'", ""},
+      {{"--races", "0"}, 2, "race-sim: --races takes a whole number from 1 to", ""},
+      {{"--races", "-1"}, 2, "race-sim: --races takes a whole number from 1 to", ""},
+      {{"--races", "3", "--races", "4"}, 2, "race-sim: --races is given more than once", ""},
+      {{"--until", "5", "--until", "6"}, 2, "race-sim: --until is given more than once", ""},
+      {{"--races", "3", "--press", "0"}, 2, "race-sim: --races goes alone", ""},
+      {{"--races", "3", "--screenshot", "x.png"}, 2, "race-sim: --races goes alone", ""},
+      {{"--press", "1000", "--until", "500"},
+       2,
+       "race-sim: the press at 1000 comes after --until 500",
+       ""},
+      {{"--press", "501", "--press", "0", "--until", "500"}, 2, "race-sim: the press at 501", ""},
+      // The boundaries that are fine: a press at 0, at exactly --until, two at one instant.
+      {{"--press", "0"}, 0, "", "0 press\n"},
+      {{"--press", "500", "--until", "500"}, 0, "", "500 press\n500 end labels=...,"},
+      {{"--press", "7", "--press", "7", "--until", "7"}, 0, "", "7 press\n7 press\n7 end"},
+      {{"--press", "31536000000"}, 0, "", "31536000000 press\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.args.join(' ').toStdString();
+    Outcome run = RaceSim(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err;
+    EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart) << name;
+    if (c.errStart.empty()) {
+      EXPECT_EQ(run.err, "") << name;
+    } else {
+      EXPECT_EQ(run.err.substr(0, c.errStart.size()), c.errStart) << name;
+    }
+    if (c.exitCode == 2) {
+      EXPECT_EQ(run.out, "") << name;
+      EXPECT_NE(run.err.find(usage), std::string::npos) << name;
+    }
   }
+}
+
+TEST(RaceSim, AFailedWriteIsAnErrorNotSuccess) {
+  for (const QStringList& args :
+       {QStringList{"--press", "0"}, QStringList{"--races", "3"}, QStringList{"--help"}}) {
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    process.start(QStringLiteral(RACE_SIM), args);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1) << args.join(' ').toStdString();
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "race-sim: cannot write the output: No space left on device\n");
+  }
+}
+
+TEST(RaceSim, NeedsNoDisplayWhateverTheEnvironmentSays) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("XDG_RUNTIME_DIR");
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(RACE_SIM), {"--press", "0"});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+  EXPECT_EQ(Lines(process.readAllStandardOutput().toStdString()), Expected({0}, {}));
+}
+
+TEST(RaceSim, ScreenshotIsTheWindowAsTheReplayLeftIt) {
+  const QString file = QDir::temp().filePath("race-sim-screenshot-test.png");
+  QFile::remove(file);
+  Outcome run = RaceSim({"--press", "0", "--screenshot", file});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  QImage shot(file);
+  QFile::remove(file);
+  ASSERT_EQ(shot.size(), QSize(940, 536));
+  // Finished runners stand at x 862 (lane 1's runner square is y 24 to 71): black ink there,
+  // and none left at the start.
+  auto inked = [&shot](int left, int top) {
+    for (int y = top; y < top + 48; ++y)
+      for (int x = left; x < left + 48; ++x)
+        if (qGray(shot.pixel(x, y)) < 64) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(862, 24));
+  EXPECT_FALSE(inked(72, 24));
+
+  Outcome refused = RaceSim({"--press", "0", "--screenshot", "/nonexistent-dir/shot.png"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(
+      refused.err.rfind("race-sim: cannot write the screenshot to /nonexistent-dir/shot.png", 0),
+      0u)
+      << refused.err;
 }
 
 }  // namespace

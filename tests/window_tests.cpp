@@ -174,6 +174,21 @@ TEST_F(WindowTest, ResizingMovesNothingAndShowsNoScrollBars) {
   EXPECT_EQ(shot.pixel(950, 100), qRgb(255, 255, 255));
 }
 
+TEST_F(WindowTest, AWindowManagerThatMaximisesAnywayIsUndone) {
+  Show();
+  QWidget* window = W(form.get());
+  const QSize normal = window->size();
+  window->setWindowState(Qt::WindowMaximized);  // what a title-bar double-click may do
+  for (int i = 0; i < 10 && (window->isMaximized() || window->size() != normal); ++i)
+    QCoreApplication::processEvents();
+  EXPECT_FALSE(window->isMaximized());
+  EXPECT_EQ(window->size(), normal);
+  // Minimising is left alone.
+  window->setWindowState(Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->isMinimized());
+}
+
 TEST_F(WindowTest, MinimisingDoesNotPauseARace) {
   Show();
   form->Button1->Click();

@@ -1,12 +1,18 @@
 // race-sim: the real TForm1, offscreen and never shown, run on the virtual clock.
-//
-//   race-sim [--press MS]... [--until MS]   a trace of every press and step
-//   race-sim --races N                      N races back to back: places and race times
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
+#include <QCommandLineParser>
+#include <QImageWriter>
+#include <QStringList>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,46 +23,141 @@
 
 namespace {
 
+// Ample for any replay, and far inside the clock's range.
+constexpr vcl::Milliseconds kLatestTime = 365LL * 24 * 60 * 60 * 1000;
+
 constexpr const char* kUsage =
-    "usage: race-sim [--press MS]... [--until MS]\n"
+    "usage: race-sim [--press MS]... [--until MS] [--screenshot FILE]\n"
     "       race-sim --races N\n";
+
+constexpr const char* kHelp =
+    "Replays races of Virdalon on a virtual clock, through the game's real window drawn\n"
+    "offscreen, and prints what happens. Every run of the same arguments prints the same.\n"
+    "\n"
+    "  --press MS         press the start button MS ms after the program starts (repeatable)\n"
+    "  --until MS         stop the clock at MS ms; without it, the replay runs until no runner\n"
+    "                     runs\n"
+    "  --screenshot FILE  then write the window as it stands, 940 x 536, as PNG\n"
+    "  --races N          N races back to back from program start: how often each lane took\n"
+    "                     each place, and its mean race time\n"
+    "  -h, --help         this text\n"
+    "  --version          the version\n"
+    "\n"
+    "Times are whole milliseconds from 0 to 31536000000 (a year).\n"
+    "A trace has a line per event: 'T press', 'T step lane=L interval=I left=X frame=A|B'\n"
+    "(with ' place=P' on the step that finishes a runner), and last 'T end labels=...'.\n"
+    "\n"
+    "Exit status: 0 done, 1 the output or the screenshot could not be written,\n"
+    "2 bad arguments.\n";
+
+enum Exit { kDone = 0, kCannotWrite = 1, kBadArguments = 2 };
+
+// Standard output whose every failure is noticed: a full disk, a closed or broken pipe.
+class Output {
+ public:
+  void Line(const std::string& text) {
+    if (FError) return;
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF) FError = errno;
+  }
+  void Text(const char* text) {
+    if (!FError && std::fputs(text, stdout) == EOF) FError = errno;
+  }
+  // Flushes; true when everything written has gone out.
+  bool Finish() {
+    if (!FError && std::fflush(stdout) == EOF) FError = errno;
+    if (!FError && std::ferror(stdout)) FError = EIO;
+    return !FError;
+  }
+  bool Failed() const { return FError != 0; }
+  int Fail() const {
+    std::fprintf(stderr, "race-sim: cannot write the output: %s\n", std::strerror(FError));
+    return kCannotWrite;
+  }
+
+ private:
+  int FError = 0;
+};
+
+Output& Out() {
+  static Output out;
+  return out;
+}
 
 struct Options {
   std::vector<vcl::Milliseconds> presses;
   std::optional<vcl::Milliseconds> until;
   std::optional<long long> races;
+  std::optional<QString> screenshot;
+  bool help = false, version = false;
 };
 
 int BadArguments(const std::string& message) {
   std::fprintf(stderr, "race-sim: %s\n%s", message.c_str(), kUsage);
-  return 2;
+  return kBadArguments;
 }
 
-std::optional<long long> Number(const char* text) {
+std::optional<long long> Number(const std::string& text, long long least, long long most) {
   long long value = 0;
-  const char* end = text + std::char_traits<char>::length(text);
-  auto [last, error] = std::from_chars(text, end, value);
-  if (error != std::errc() || last != end || text == end || value < 0) return std::nullopt;
+  const char* end = text.data() + text.size();
+  auto [last, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || last != end || text.empty() || value < least || value > most)
+    return std::nullopt;
   return value;
 }
 
 // Returns an error message, or nothing when the arguments are good.
 std::optional<std::string> Parse(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string option = argv[i];
-    if (option != "--press" && option != "--until" && option != "--races")
-      return "unknown option '" + option + "'";
-    if (i + 1 >= argc) return option + " needs a number";
-    std::optional<long long> value = Number(argv[++i]);
-    if (!value) return option + " takes a whole number of 0 or more, not '" + argv[i] + "'";
-    if (option == "--press") options.presses.push_back(*value);
-    if (option == "--until") options.until = *value;
-    if (option == "--races") {
-      if (*value < 1) return "--races needs at least 1";
-      options.races = *value;
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption press("press", "", "MS"), until("until", "", "MS"),
+      races("races", "", "N"), screenshot("screenshot", "", "FILE"), help(QStringList{"h", "help"}),
+      version("version");
+  parser.addOptions({press, until, races, screenshot, help, version});
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (!parser.parse(arguments)) return parser.errorText().toStdString();
+  if (!parser.positionalArguments().isEmpty())
+    return "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+  options.help = parser.isSet(help);
+  options.version = parser.isSet(version);
+  if (options.help || options.version) return std::nullopt;
+
+  const std::string latest = std::to_string(kLatestTime);
+  auto time = [&](const QString& name, const QString& text) -> std::optional<std::string> {
+    auto value = Number(text.toStdString(), 0, kLatestTime);
+    if (!value)
+      return "--" + name.toStdString() + " takes a whole number of ms from 0 to " + latest +
+             " (a year), not '" + text.toStdString() + "'";
+    if (name == "press") {
+      options.presses.push_back(*value);
+    } else {
+      options.until = *value;
     }
+    return std::nullopt;
+  };
+  for (const QString& text : parser.values(press))
+    if (auto error = time("press", text)) return error;
+  const QStringList untils = parser.values(until), raceCounts = parser.values(races),
+                    screenshots = parser.values(screenshot);
+  if (untils.size() > 1) return "--until is given more than once";
+  if (raceCounts.size() > 1) return "--races is given more than once";
+  if (screenshots.size() > 1) return "--screenshot is given more than once";
+  if (!untils.isEmpty())
+    if (auto error = time("until", untils.first())) return error;
+  if (!raceCounts.isEmpty()) {
+    auto value = Number(raceCounts.first().toStdString(), 1, 1000000000);
+    if (!value)
+      return "--races takes a whole number from 1 to 1000000000, not '" +
+             raceCounts.first().toStdString() + "'";
+    options.races = *value;
   }
-  if (options.races && (!options.presses.empty() || options.until)) return "--races goes alone";
+  if (!screenshots.isEmpty()) options.screenshot = screenshots.first();
+  if (options.races && (!options.presses.empty() || options.until || options.screenshot))
+    return "--races goes alone";
+  for (vcl::Milliseconds at : options.presses)
+    if (options.until && at > *options.until)
+      return "the press at " + std::to_string(at) + " comes after --until " +
+             std::to_string(*options.until) + ", when the replay has stopped";
   return std::nullopt;
 }
 
@@ -64,10 +165,8 @@ class Simulation {
  public:
   explicit Simulation(bool traced)
       : Form(nullptr), Trace(Form, Clock, [traced](const std::string& line) {
-          if (traced) Print(line);
+          if (traced) Out().Line(line);
         }) {}
-
-  static void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
   int Lane(const vcl::TimerClient* fired) const {
     for (int i = 0; i < race::LaneCount; ++i)
@@ -94,6 +193,14 @@ class Simulation {
                                                          Form.Label4, Form.Label5};
 };
 
+int Screenshot(const Simulation& sim, const QString& file) {
+  QImageWriter writer(file, "png");
+  if (writer.write(sim.Form.Render())) return kDone;
+  std::fprintf(stderr, "race-sim: cannot write the screenshot to %s: %s\n", qPrintable(file),
+               qPrintable(writer.errorString()));
+  return kCannotWrite;
+}
+
 int Trace(const Options& options) {
   Simulation sim(true);
   std::vector<vcl::Milliseconds> presses = options.presses;
@@ -101,14 +208,14 @@ int Trace(const Options& options) {
   vcl::Milliseconds last = 0;
   auto stepWhile = [&](auto due) {
     while (auto next = sim.Clock.NextDue()) {
-      if (!due(*next)) break;
+      if (!due(*next) || Out().Failed()) break;
       sim.Step();
       last = sim.Clock.Now();
     }
   };
   for (vcl::Milliseconds at : presses) {
-    if (options.until && at > *options.until) break;
-    sim.Clock.RunBefore(at);  // timers due at the press's instant come after it
+    stepWhile([at](vcl::Milliseconds due) { return due < at; });  // presses come first
+    sim.Clock.RunBefore(at);
     sim.Press();
     last = at;
   }
@@ -118,8 +225,9 @@ int Trace(const Options& options) {
   } else {
     stepWhile([&](vcl::Milliseconds) { return sim.AnyRunning(); });
   }
-  Simulation::Print(sim.Trace.End(last));
-  return 0;
+  Out().Line(sim.Trace.End(last));
+  if (!Out().Finish()) return Out().Fail();
+  return options.screenshot ? Screenshot(sim, *options.screenshot) : kDone;
 }
 
 int Races(long long count) {
@@ -139,23 +247,53 @@ int Races(long long count) {
       ++finished;
     }
   }
-  std::printf("races=%lld\n", count);
-  std::printf("lane      1st      2nd      3rd      4th      5th   mean_ms\n");
+  Out().Line("races=" + std::to_string(count));
+  Out().Line("lane      1st      2nd      3rd      4th      5th   mean_ms");
   for (int lane = 0; lane < 5; ++lane) {
-    std::printf("%4d", lane + 1);
-    for (int place = 0; place < 5; ++place) std::printf(" %8lld", places[lane][place]);
-    std::printf(" %9.1f\n", totalTime[lane] / double(count));
+    char row[160];
+    int n = std::snprintf(row, sizeof row, "%4d", lane + 1);
+    for (int place = 0; place < 5; ++place)
+      n += std::snprintf(row + n, sizeof row - std::size_t(n), " %8lld", places[lane][place]);
+    std::snprintf(row + n, sizeof row - std::size_t(n), " %9.1f", totalTime[lane] / double(count));
+    Out().Line(row);
   }
-  return 0;
+  return Out().Finish() ? kDone : Out().Fail();
+}
+
+// Qt says this when the environment has no XDG_RUNTIME_DIR (cron, ssh, CI); race-sim never
+// uses one, so on its stderr it would only be noise.
+QtMessageHandler gQtMessages = nullptr;
+void QuietAboutRuntimeDir(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
+  gQtMessages(type, context, text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe is a write error to report, not a signal to die of.
+  std::signal(SIGPIPE, SIG_IGN);
+  // With no standard output at all, whatever Qt opened next would receive the trace.
+  if (fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+    std::fprintf(stderr, "race-sim: cannot write the output: %s\n", std::strerror(errno));
+    return kCannotWrite;
+  }
   Options options;
   if (auto error = Parse(argc, argv, options)) return BadArguments(*error);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  if (options.help || options.version) {
+    if (options.help) {
+      Out().Text(kUsage);
+      Out().Text("\n");
+      Out().Text(kHelp);
+    } else {
+      Out().Line(std::string("race-sim ") + VIRDALON_VERSION);
+    }
+    return Out().Finish() ? kDone : Out().Fail();
+  }
+
+  // Always offscreen: race-sim never needs a display, whatever the environment says.
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  gQtMessages = qInstallMessageHandler(QuietAboutRuntimeDir);
   int qtArgc = 1;
   vcl::TApplication application(qtArgc, argv);
   application.Initialize();

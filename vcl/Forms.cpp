@@ -7,9 +7,14 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Dispatch.h"
 
@@ -23,6 +28,18 @@ class TForm::Window : public QWidget {
   TForm& Form() const { return FForm; }
 
  protected:
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    // Some window managers maximise a window whatever its hints say; it goes straight back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) &&
+        !(FForm.FBorderIcons & unsigned(TBorderIcon::Maximize))) {
+      QTimer::singleShot(0, this, [this] {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        resize(FForm.Width(), FForm.Height());
+      });
+    }
+  }
+
   void paintEvent(QPaintEvent* event) override {
     QPainter canvas(this);
     const QRegion& area = event->region();
@@ -193,6 +210,11 @@ void TForm::TextChanged(TGraphicControl& control) {
   QAccessible::updateAccessibility(&event);
 }
 
+QImage TForm::Render() const {
+  if (!Widget()) return {};
+  return Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 void TForm::SetIcon(const TIcon& icon) {
   if (Widget()) Widget()->setWindowIcon(icon.Icon());
 }
@@ -239,8 +261,85 @@ void TForm::Restore() {
   if (Widget()) Widget()->showNormal();
 }
 
+namespace {
+
+// Holds Qt's messages back while its application is being made. When no display can be had,
+// Qt ends the program with an abort and advice to reinstall it; instead this says so in one
+// line and exits with 1. Otherwise the messages go on as they would have.
+class StartupMessages {
+ public:
+  explicit StartupMessages(const char* program) : FProgram(program ? program : "") {
+    if (auto slash = FProgram.rfind('/'); slash != std::string::npos) FProgram.erase(0, slash + 1);
+    Current() = this;
+    FPrevious = qInstallMessageHandler(&Hold);
+  }
+  ~StartupMessages() {
+    qInstallMessageHandler(FPrevious);
+    Current() = nullptr;
+    for (const Held& held : FHeld) {
+      QMessageLogContext context(held.file.c_str(), held.line, held.function.c_str(),
+                                 held.category.c_str());
+      FPrevious(held.type, context, held.text);
+    }
+  }
+  StartupMessages(const StartupMessages&) = delete;
+  StartupMessages& operator=(const StartupMessages&) = delete;
+
+ private:
+  struct Held {
+    QtMsgType type;
+    std::string file, function, category;
+    int line;
+    QString text;
+  };
+
+  static StartupMessages*& Current() {
+    static StartupMessages* current = nullptr;
+    return current;
+  }
+
+  static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    StartupMessages& self = *Current();
+    if (type != QtFatalMsg) {
+      self.FHeld.push_back({type, context.file ? context.file : "",
+                            context.function ? context.function : "",
+                            context.category ? context.category : "", context.line, text});
+      return;
+    }
+    std::fprintf(stderr, "%s: cannot connect to a display (%s)\n", self.FProgram.c_str(),
+                 qPrintable(self.Reason(text)));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+
+  // Qt's own reason, where its platform plugin gave one.
+  QString Reason(const QString& fatal) const {
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform.startsWith("xcb")) &&
+        qEnvironmentVariableIsEmpty("DISPLAY"))
+      return "DISPLAY is not set";
+    QString plugin;
+    for (const Held& held : FHeld) {
+      if (held.category.rfind("qt.qpa", 0) != 0) continue;
+      if (held.category != "qt.qpa.plugin") return held.text.trimmed();
+      if (plugin.isEmpty()) plugin = held.text.trimmed();
+    }
+    plugin.remove(QStringLiteral(" in \"\"")).remove(QStringLiteral(" even though it was found."));
+    return plugin.isEmpty() ? fatal.section('\n', 0, 0) : plugin;
+  }
+
+  std::string FProgram;
+  QtMessageHandler FPrevious = nullptr;
+  std::vector<Held> FHeld;
+};
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
-  FQtApplication = std::make_unique<QApplication>(argc, argv);
+  {
+    StartupMessages messages(argc > 0 ? argv[0] : nullptr);
+    FQtApplication = std::make_unique<QApplication>(argc, argv);
+  }
   FTimers = std::make_unique<RealClock>();
   FPreviousTimers = SetCurrentTimerService(FTimers.get());
   Application = this;

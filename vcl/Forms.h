@@ -47,6 +47,8 @@ class TForm : public TWinControl {
   void Restore();
 
   void TextChanged(TGraphicControl& control) override;
+  // The client area as it now stands, drawn afresh, at the screen's pixel ratio.
+  QImage Render() const;
 
   // Pixels repainted so far: a measure of how much each change costs to show.
   std::uint64_t PaintedArea() const { return FPaintedArea; }
