@@ -13,7 +13,7 @@ else
   CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all packages configure build run test bench package assets format clean
+.PHONY: all packages configure build run test bench package assets references format clean
 
 all: build
 
@@ -43,6 +43,11 @@ package: build
 # Regenerates the committed pictures under assets/ from their generator.
 assets: build
 	./$(BUILD)/make-assets assets
+
+# Redraws the window's reference pictures under tests/references/; look at each before committing.
+references: build
+	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen ./$(BUILD)/picture_tests
+	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 ./$(BUILD)/picture_tests
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

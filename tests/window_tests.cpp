@@ -1,6 +1,7 @@
 // The main window as a person uses it: what it shows, its buttons by mouse and key, closing,
 // resizing, and errors, all offscreen on the virtual clock.
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,25 +45,91 @@ TEST_F(WindowTest, TheFirstViewIsTheTrackWithEveryoneWaiting) {
   EXPECT_EQ(shot.pixel(form->Label3->Left() + 1, form->Label3->Top() + 1), qRgb(192, 220, 192));
 }
 
+// The design's table, written from the design and not read back from the code. Labels size
+// themselves to their text, and the design's sizes are its fonts'; the free stand-ins may come
+// out smaller but never larger, so that nothing runs into its neighbour.
+struct Designed {
+  const char* name;
+  QRect bounds;
+  const char* caption;  // nullptr: none
+  const char* face;     // the stand-in actually drawn; nullptr: no text of its own
+  int pixelHeight;
+  bool bold;
+  bool visible;
+  int tabOrder;  // -1: not a windowed control
+};
+
+// clang-format off
+const Designed kDesign[] = {
+  {"Image6",  {0, 0, 940, 536},     nullptr,         nullptr,           0,  false, true,  -1},
+  {"Image1",  {72, 24, 48, 48},     nullptr,         nullptr,           0,  false, true,  -1},
+  {"Image2",  {72, 104, 48, 48},    nullptr,         nullptr,           0,  false, true,  -1},
+  {"Image3",  {72, 176, 48, 48},    nullptr,         nullptr,           0,  false, true,  -1},
+  {"Image4",  {72, 248, 48, 48},    nullptr,         nullptr,           0,  false, true,  -1},
+  {"Image5",  {72, 328, 48, 48},    nullptr,         nullptr,           0,  false, true,  -1},
+  {"Cab1",    {0, 0, 48, 48},       nullptr,         nullptr,           0,  false, false, -1},
+  {"Cab2",    {0, 0, 48, 48},       nullptr,         nullptr,           0,  false, false, -1},
+  {"Label1",  {184, 400, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
+  {"Label2",  {184, 424, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
+  {"Label3",  {184, 448, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
+  {"Label4",  {184, 472, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
+  {"Label5",  {184, 496, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
+  {"Label6",  {80, 400, 98, 24},    "1 дорожка:",    "Liberation Sans", 19, false, true,  -1},
+  {"Label7",  {80, 424, 98, 24},    "2 дорожка:",    "Liberation Sans", 19, false, true,  -1},
+  {"Label8",  {80, 448, 98, 24},    "3 дорожка:",    "Liberation Sans", 19, false, true,  -1},
+  {"Label9",  {80, 472, 98, 24},    "4 дорожка:",    "Liberation Sans", 19, false, true,  -1},
+  {"Label10", {80, 496, 98, 24},    "5 дорожка:",    "Liberation Sans", 19, false, true,  -1},
+  {"Button1", {224, 408, 137, 25},  "Старт/рестарт", "Liberation Sans", 11, false, true,  0},
+  {"Panel1",  {857, 24, 8, 345},    nullptr,         nullptr,           0,  false, false, 1},
+  {"BitBtn1", {224, 440, 137, 25},  "Выход",         "Liberation Sans", 11, false, true,  2},
+};
+// clang-format on
+
 TEST_F(WindowTest, ComponentsStandWhereTheDesignPutsThem) {
   Show();
   EXPECT_EQ(W(form.get())->size(), QSize(940, 536));
-  EXPECT_EQ(W(form->Button1)->geometry(), QRect(224, 408, 137, 25));
-  EXPECT_EQ(W(form->BitBtn1)->geometry(), QRect(224, 440, 137, 25));
-  EXPECT_EQ(qobject_cast<QPushButton*>(W(form->Button1))->text(),
-            QString::fromUtf8("Старт/рестарт"));
-  EXPECT_EQ(qobject_cast<QPushButton*>(W(form->BitBtn1))->text(), QString::fromUtf8("Выход"));
-  // Labels size themselves to their text, and stay clear of one another.
-  for (int i = 0; i < 5; ++i) {
-    auto* caption =
-        (std::array{form->Label6, form->Label7, form->Label8, form->Label9, form->Label10})[i];
-    auto* place = Places()[i];
-    EXPECT_EQ(caption->Caption(), std::to_string(i + 1) + " дорожка:");
-    EXPECT_EQ(caption->Left(), 80);
-    EXPECT_EQ(place->Left(), 184);
-    EXPECT_LE(caption->Left() + caption->Width(), place->Left()) << "lane " << i + 1;
-    EXPECT_LE(place->Left() + place->Width(), form->Button1->Left());
-    EXPECT_GT(place->Width(), 0);
+  EXPECT_EQ(W(form.get())->windowTitle(), QString::fromUtf8("Вирдалон"));
+  for (const Designed& d : kDesign) {
+    SCOPED_TRACE(d.name);
+    auto* control = dynamic_cast<vcl::TControl*>(form->FindComponent(d.name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Visible(), d.visible);
+    auto* label = dynamic_cast<vcl::TLabel*>(control);
+    auto* windowed = dynamic_cast<vcl::TWinControl*>(control);
+    if (label) {
+      EXPECT_EQ(control->BoundsRect().topLeft(), d.bounds.topLeft());
+      EXPECT_GT(control->Width(), 0);
+      EXPECT_LE(control->Width(), d.bounds.width());
+      EXPECT_GE(control->Height(), d.pixelHeight);
+      EXPECT_LE(control->Height(), d.bounds.height());
+      EXPECT_EQ(label->Caption(), d.caption);
+      EXPECT_EQ(label->Color(), vcl::clMoneyGreen);
+      QFontInfo font(label->Font().ToQFont());
+      EXPECT_EQ(font.family().toStdString(), d.face);
+      EXPECT_EQ(font.pixelSize(), d.pixelHeight);
+      EXPECT_EQ(font.bold(), d.bold);
+    } else if (!d.visible && !windowed) {
+      EXPECT_EQ(control->BoundsRect().size(), d.bounds.size());  // a hidden holder's place is moot
+    } else {
+      EXPECT_EQ(control->BoundsRect(), d.bounds);  // Panel1's Left is the finish line
+    }
+    if (windowed) {
+      EXPECT_EQ(windowed->TabOrder(), d.tabOrder);
+      EXPECT_EQ(W(windowed)->isVisible(), d.visible);
+      if (d.visible) EXPECT_EQ(W(windowed)->geometry(), d.bounds);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(windowed ? W(windowed) : nullptr)) {
+      EXPECT_EQ(button->text(), QString::fromUtf8(d.caption));
+      QFontInfo font(button->font());
+      EXPECT_EQ(font.family().toStdString(), d.face);
+      EXPECT_EQ(font.pixelSize(), d.pixelHeight);
+      EXPECT_EQ(font.bold(), d.bold);
+    }
+  }
+  EXPECT_EQ(form->Color(), vcl::clWhite);
+  for (auto* timer : Timers()) {
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 1000u);
   }
   Qt::WindowFlags flags = W(form.get())->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);

@@ -212,7 +212,9 @@ void TForm::TextChanged(TGraphicControl& control) {
 
 QImage TForm::Render() const {
   if (!Widget()) return {};
-  return Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage image = Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  image.setDevicePixelRatio(1);  // compared and saved pixel for pixel
+  return image;
 }
 
 void TForm::SetIcon(const TIcon& icon) {
