@@ -217,6 +217,40 @@ TEST(CountdownRules, OnTheRealClock) {
   }
 }
 
+// Input that arrives while a countdown is overdue (the loop was busy) happens after it, at the
+// next whole millisecond of a clock that a stall has paused.
+TEST(RealClockInput, ComesAfterWhatWasDueBeforeIt) {
+  struct Case {
+    int busyMs;  // how long the loop is held before the input is handled
+    bool stall;
+  };
+  for (const Case& c : {Case{25, false}, Case{200, true}}) {
+    vcl::RealClock clock;
+    vcl::TTimer timer(nullptr, clock);
+    std::vector<std::pair<std::string, Milliseconds>> order;
+    Milliseconds start = 0;
+    clock.Input([&] {
+      start = clock.Now();
+      timer.SetInterval(20);
+      timer.SetOnTimer([&](vcl::TObject*) {
+        order.emplace_back("timer", clock.Now());
+        timer.SetEnabled(false);
+      });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.busyMs));
+    clock.Input([&] { order.emplace_back("input", clock.Now()); });
+    ASSERT_EQ(order.size(), 2u) << c.busyMs;
+    EXPECT_EQ(order[0], (std::pair<std::string, Milliseconds>{"timer", start + 20}));
+    EXPECT_EQ(order[1].first, "input");
+    if (c.stall) {
+      EXPECT_EQ(clock.Stalls(), 1);
+      EXPECT_EQ(order[1].second, start + 21);  // the pause leaves it just after the timer
+    } else {
+      EXPECT_GT(order[1].second, start + 20);
+    }
+  }
+}
+
 TEST(CountdownRules, ArmingPastTheClocksRangeIsAnErrorNotAnOverflow) {
   vcl::VirtualClock clock;
   clock.RunUntil(vcl::CountdownQueue::kLatest - 5);
@@ -257,13 +291,21 @@ class RealRace : public ::testing::Test {
   }
   ~RealRace() override { vcl::SetErrorDisplay(previousDisplay); }
 
-  void Race() {
+  // Presses start, and with `restart` presses again once lane 1 is a third of the way, at
+  // whatever moment the wall clock then gives; runs until all five are in.
+  void Race(bool restart = false) {
     QEventLoop loop;
     // Only a guard against a hang: the outcome below asserts no durations.
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     QTimer::singleShot(0, [this] { vcl::MouseClick(*form.Button1); });
-    finished = [&loop, this] {
-      if (state.FinishCount == 5) loop.quit();
+    bool restarted = !restart;
+    finished = [&loop, &restarted, this] {
+      if (!restarted && trace.back().find("lane=1 interval=") != std::string::npos &&
+          trace.back().find(" left=352 ") != std::string::npos) {
+        restarted = true;
+        QTimer::singleShot(7, [this] { vcl::MouseClick(*form.Button1); });
+      }
+      if (restarted && state.FinishCount == 5) loop.quit();
     };
     loop.exec();
     finished = nullptr;
@@ -294,8 +336,8 @@ class RealRace : public ::testing::Test {
 
 TEST_F(RealRace, EqualsItsReplayStepForStep) {
   form.Show();
-  Race();
-  ASSERT_EQ(Presses().size(), 1u);
+  Race(true);
+  ASSERT_EQ(Presses().size(), 2u);
   EXPECT_EQ(trace, Replay(Presses()));
   EXPECT_TRUE(errors.empty());
 }
