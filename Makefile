@@ -5,6 +5,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?=
 CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
+# Every build stamps the commit's time, never the clock's, wherever a time is stamped (Qt's
+# resource compiler, the .deb's files): two checkouts of one commit build the same bytes.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+export SOURCE_DATE_EPOCH
 
 ifeq ($(SANITIZE),1)
   BUILD := build-sanitize

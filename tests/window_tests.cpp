@@ -241,6 +241,16 @@ TEST_F(WindowTest, ResizingMovesNothingAndShowsNoScrollBars) {
   EXPECT_EQ(shot.pixel(950, 100), qRgb(255, 255, 255));
 }
 
+TEST_F(WindowTest, TheWindowIconIsTheDesignsOwnAt32Pixels) {
+  const QIcon icon = W(form.get())->windowIcon();
+  const QImage designed = QImage(":/assets/icon.ico").convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(designed.size(), QSize(32, 32));
+  EXPECT_EQ(icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+            designed);
+  for (int size : {16, 24, 48, 64, 128, 256})  // the other sizes drawn for the desktop
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+}
+
 TEST_F(WindowTest, AWindowManagerThatMaximisesAnywayIsUndone) {
   Show();
   QWidget* window = W(form.get());
