@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -193,17 +194,17 @@ void Check(const Scenario& scenario, const Outcome& outcome) {
   EXPECT_EQ(outcome.errors, scenario.errors) << scenario.name;
 }
 
+// Runs the event loop until every countdown due at or before `moment` has been delivered.
+void RunRealUntil(vcl::RealClock& clock, Milliseconds moment) {
+  while (clock.NextDue() && *clock.NextDue() <= moment)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 TEST(CountdownRules, OnTheVirtualClock) {
   for (const Scenario& scenario : Scenarios()) {
     vcl::VirtualClock clock;
     Check(scenario, RunScenario(scenario, clock, [&clock](Milliseconds t) { clock.RunUntil(t); }));
   }
-}
-
-// Runs the event loop until every countdown due at or before `moment` has been delivered.
-void RunRealUntil(vcl::RealClock& clock, Milliseconds moment) {
-  while (clock.NextDue() && *clock.NextDue() <= moment)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 TEST(CountdownRules, OnTheRealClock) {
@@ -217,8 +218,9 @@ TEST(CountdownRules, OnTheRealClock) {
   }
 }
 
-// Input that arrives while a countdown is overdue (the loop was busy) happens after it, at the
-// next whole millisecond of a clock that a stall has paused.
+// Input that arrives while countdowns are overdue (the loop was busy) happens after those due
+// before its moment and before those due at it, at the next whole millisecond of a clock that
+// a stall has paused.
 TEST(RealClockInput, ComesAfterWhatWasDueBeforeIt) {
   struct Case {
     int busyMs;  // how long the loop is held before the input is handled
@@ -226,28 +228,47 @@ TEST(RealClockInput, ComesAfterWhatWasDueBeforeIt) {
   };
   for (const Case& c : {Case{25, false}, Case{200, true}}) {
     vcl::RealClock clock;
-    vcl::TTimer timer(nullptr, clock);
+    // One-shot timers due at every millisecond from 20 to 300 after the start.
+    std::vector<std::unique_ptr<vcl::TTimer>> timers;
     std::vector<std::pair<std::string, Milliseconds>> order;
     Milliseconds start = 0;
     clock.Input([&] {
       start = clock.Now();
-      timer.SetInterval(20);
-      timer.SetOnTimer([&](vcl::TObject*) {
-        order.emplace_back("timer", clock.Now());
-        timer.SetEnabled(false);
-      });
+      for (unsigned interval = 20; interval <= 300; ++interval) {
+        auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(nullptr, clock));
+        timer.SetInterval(interval);
+        timer.SetOnTimer([&order, &clock, &timer](vcl::TObject*) {
+          order.emplace_back("timer", clock.Now());
+          timer.SetEnabled(false);
+        });
+      }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(c.busyMs));
-    clock.Input([&] { order.emplace_back("input", clock.Now()); });
-    ASSERT_EQ(order.size(), 2u) << c.busyMs;
-    EXPECT_EQ(order[0], (std::pair<std::string, Milliseconds>{"timer", start + 20}));
-    EXPECT_EQ(order[1].first, "input");
+    Milliseconds input = -1;
+    clock.Input([&] {
+      input = clock.Now();
+      order.emplace_back("input", input);
+    });
+    ASSERT_GE(order.size(), 2u) << c.busyMs;
+    EXPECT_EQ(order.front(), (std::pair<std::string, Milliseconds>{"timer", start + 20}));
+    EXPECT_EQ(order.back(), (std::pair<std::string, Milliseconds>{"input", input}));
+    for (std::size_t k = 0; k + 1 < order.size(); ++k) EXPECT_LT(order[k].second, input);
     if (c.stall) {
       EXPECT_EQ(clock.Stalls(), 1);
-      EXPECT_EQ(order[1].second, start + 21);  // the pause leaves it just after the timer
-    } else {
-      EXPECT_GT(order[1].second, start + 20);
+      EXPECT_EQ(input, start + 21);  // the pause leaves it just after the first timer
     }
+    // The timer due at the input's own moment comes after it.
+    RunRealUntil(clock, input);
+    auto at =
+        std::find(order.begin(), order.end(), std::pair<std::string, Milliseconds>{"timer", input});
+    if (input <= start + 300) {
+      ASSERT_NE(at, order.end());
+      EXPECT_GT(at - order.begin(),
+                std::find(order.begin(), order.end(),
+                          std::pair<std::string, Milliseconds>{"input", input}) -
+                    order.begin());
+    }
+    timers.clear();
   }
 }
 

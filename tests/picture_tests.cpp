@@ -117,6 +117,8 @@ TEST_F(PictureTest, EveryMomentAsTheScreenHoldsIt) {
          Press();
        },
        false},
+      // Every place label changes again, from one digit to another of the same size.
+      {"finished-again", [&] { RunTo(clock.Now() + 100000); }, false},
   };
   for (const Moment& moment : moments) {
     moment.reach();
