@@ -35,6 +35,7 @@ TEST(Soak, TenThousandRacesInOneProcessKeepMemoryFlat) {
   }
   EXPECT_GT(form.PaintedArea(), painted);  // the window did repaint along the way
 #if defined(__SANITIZE_ADDRESS__)
+  (void)afterWarmUp;
   GTEST_SKIP() << "resident memory under AddressSanitizer measures its quarantine; its leak check "
                   "runs at exit";
 #else

@@ -116,7 +116,9 @@ TEST_F(WindowTest, ComponentsStandWhereTheDesignPutsThem) {
     if (windowed) {
       EXPECT_EQ(windowed->TabOrder(), d.tabOrder);
       EXPECT_EQ(W(windowed)->isVisible(), d.visible);
-      if (d.visible) EXPECT_EQ(W(windowed)->geometry(), d.bounds);
+      if (d.visible) {
+        EXPECT_EQ(W(windowed)->geometry(), d.bounds);
+      }
     }
     if (auto* button = qobject_cast<QPushButton*>(windowed ? W(windowed) : nullptr)) {
       EXPECT_EQ(button->text(), QString::fromUtf8(d.caption));
