@@ -7,7 +7,6 @@
 #include <QImageWriter>
 #include <QStringList>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -170,12 +169,13 @@ class Simulation {
 
   int Lane(const vcl::TimerClient* fired) const {
     for (int i = 0; i < race::LaneCount; ++i)
-      if (fired == Timers[std::size_t(i)]) return i;
+      if (fired == Lanes[std::size_t(i)].Timer) return i;
     return -1;
   }
 
   bool AnyRunning() const {
-    return std::any_of(Timers.begin(), Timers.end(), [](auto* timer) { return timer->Enabled(); });
+    return std::any_of(Lanes.begin(), Lanes.end(),
+                       [](const race::Lane& lane) { return lane.Timer->Enabled(); });
   }
 
   void Press() { vcl::MouseClick(*Form.Button1); }
@@ -187,10 +187,7 @@ class Simulation {
   vcl::ScopedTimerService UseClock{Clock};
   TForm1 Form;
   trace::Recorder Trace;
-  const std::array<vcl::TTimer*, race::LaneCount> Timers{Form.Timer1, Form.Timer2, Form.Timer3,
-                                                         Form.Timer4, Form.Timer5};
-  const std::array<vcl::TLabel*, race::LaneCount> Places{Form.Label1, Form.Label2, Form.Label3,
-                                                         Form.Label4, Form.Label5};
+  const race::LaneTable Lanes = Form.Lanes();
 };
 
 int Screenshot(const Simulation& sim, const QString& file) {
@@ -240,8 +237,8 @@ int Races(long long count) {
     int finished = 0;
     while (finished < 5 && sim.Clock.NextDue()) {
       int lane = sim.Step();
-      if (lane < 0 || sim.Timers[std::size_t(lane)]->Enabled()) continue;
-      int place = std::stoi(sim.Places[std::size_t(lane)]->Caption());
+      if (lane < 0 || sim.Lanes[std::size_t(lane)].Timer->Enabled()) continue;
+      int place = std::stoi(sim.Lanes[std::size_t(lane)].Place->Caption());
       ++places[lane][place - 1];
       totalTime[lane] += double(sim.Clock.Now() - start);
       ++finished;

@@ -38,14 +38,14 @@ class RealClock::TimerFdWaker : public WakerImpl {
     close(FFd);
   }
   void WakeAt(std::optional<std::chrono::steady_clock::time_point> at) override {
-    itimerspec spec{};
+    itimerspec deadline{};
     if (at) {
       // steady_clock is CLOCK_MONOTONIC; an all-zero deadline would disarm, so at least 1 ns.
       auto ns = std::max<std::int64_t>(1, at->time_since_epoch().count());
-      spec.it_value.tv_sec = time_t(ns / 1000000000);
-      spec.it_value.tv_nsec = long(ns % 1000000000);
+      deadline.it_value.tv_sec = time_t(ns / 1000000000);
+      deadline.it_value.tv_nsec = long(ns % 1000000000);
     }
-    timerfd_settime(FFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(FFd, TFD_TIMER_ABSTIME, &deadline, nullptr);
   }
   bool IsTimerFd() const override { return true; }
 
@@ -145,14 +145,8 @@ void RealClock::Disarm(TimerClient& client) {
 }
 
 int RealClock::FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue) {
-  int fired = 0;
   ++FFiring;
-  while (auto due = FQueue.NextDue()) {
-    if (*due > limit || (!inclusive && *due == limit)) break;
-    *lastDue = *due;
-    FQueue.FireNext();
-    ++fired;
-  }
+  int fired = FQueue.FireDue(limit, inclusive, lastDue);
   --FFiring;
   return fired;
 }
@@ -172,8 +166,7 @@ void RealClock::WakeUpNow() {
 void RealClock::Input(const std::function<void()>& event) {
   Milliseconds at = duration_cast<milliseconds>(Catch()).count() + 1;
   at = std::max(at, FQueue.Now());
-  Milliseconds last = 0;
-  FireDue(at, false, &last);  // what was due before the input comes first
+  FireDue(at, false);  // what was due before the input comes first
   FQueue.MoveTo(at);
   std::optional<Milliseconds> outer = FMoment;
   FMoment = at;

@@ -66,7 +66,7 @@ class RealClock : public QObject, public TimerService {
   // Reads the wall clock, pausing first if the queue's head is a stall behind it.
   Nanoseconds Catch();
   // Delivers every event due before (or at) `limit`, in queue order.
-  int FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue);
+  int FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue = nullptr);
   void WakeUpNow();
   // Sets the waker to the queue's head; `now` even while events are being delivered.
   void Rearm(bool now = false);

@@ -69,6 +69,17 @@ TimerClient* CountdownQueue::FireNext() {
   return client;
 }
 
+int CountdownQueue::FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue) {
+  int fired = 0;
+  while (auto due = NextDue()) {
+    if (*due > limit || (!inclusive && *due == limit)) break;
+    if (lastDue) *lastDue = *due;
+    FireNext();
+    ++fired;
+  }
+  return fired;
+}
+
 bool VirtualClock::Arm(TimerClient& client, unsigned interval) {
   return FQueue.Arm(client, interval, FQueue.Now());
 }
@@ -78,10 +89,7 @@ void VirtualClock::Disarm(TimerClient& client) {
 }
 
 void VirtualClock::Advance(Milliseconds time, bool inclusive) {
-  while (auto due = NextDue()) {
-    if (*due > time || (!inclusive && *due == time)) break;
-    FireNext();
-  }
+  FQueue.FireDue(time, inclusive);
   FQueue.MoveTo(time);
 }
 

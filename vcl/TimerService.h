@@ -80,6 +80,9 @@ class CountdownQueue {
   // Moves to the head's due time, starts its next period and delivers its event; returns it,
   // or nullptr if none is armed.
   TimerClient* FireNext();
+  // Fires, in order, every countdown due at or before `limit` (or strictly before it when not
+  // `inclusive`); returns how many, and the last due time served in `lastDue`.
+  int FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue = nullptr);
 
  private:
   struct Countdown {

@@ -49,8 +49,10 @@ class TForm1 : public vcl::TForm {
   // program's own unless a test or tool brings a fresh one.
   explicit TForm1(vcl::TComponent* Owner, race::State& state = race::ProgramState());
 
- private:
+  // Each lane's timer, runner, place label and frame phase.
   race::LaneTable Lanes() const;
+
+ private:
   race::Course Course() const;
 
   race::State& State;
