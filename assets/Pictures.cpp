@@ -2,14 +2,13 @@
 
 namespace pictures {
 
-const char* const Track = ":/assets/track.bmp";
-const char* const RunnerRest = ":/assets/runner-rest.bmp";
-const char* const RunnerA = ":/assets/runner-a.bmp";
-const char* const RunnerB = ":/assets/runner-b.bmp";
+const char* const Track = "track.bmp";
+const char* const RunnerRest = "runner-rest.bmp";
+const char* const RunnerA = "runner-a.bmp";
+const char* const RunnerB = "runner-b.bmp";
 const std::initializer_list<const char*> Icon = {
-    ":/assets/icon-16.png",  ":/assets/icon-24.png", ":/assets/icon.ico",
-    ":/assets/icon-48.png",  ":/assets/icon-64.png", ":/assets/icon-128.png",
-    ":/assets/icon-256.png",
+    "icon-16.png", "icon-24.png",  "icon.ico",     "icon-48.png",
+    "icon-64.png", "icon-128.png", "icon-256.png",
 };
 
 }  // namespace pictures

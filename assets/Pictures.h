@@ -1,4 +1,4 @@
-// Where the game's pictures are found inside the executable.
+// The names of the pictures the game carries inside its executable.
 #pragma once
 
 #include <initializer_list>

@@ -25,6 +25,7 @@
 
 #include "tools/Trace.h"
 #include "vcl/RealClock.h"
+#include "vcl/qt/QtBackend.h"
 #include "window/Unit1.h"
 
 extern char** environ;
@@ -109,7 +110,7 @@ struct SessionFigures {
   int stalls = 0;
   int idleTimers = 0;
   double idleCpuPct = 0, idleSwitchesPerS = 0;
-  bool timerFd = false;
+  std::string waker;
 };
 
 // Races `races` times back to back on the real clock, each pressed as soon as the last ended.
@@ -141,7 +142,7 @@ void RunPass(TForm1& form, race::State& state, vcl::RealClock& clock, PassFigure
       QTimer::singleShot(0, [] { QApplication::exit(0); });
     }
   };
-  clock.SetWakeUpObserver([&](const vcl::RealClock::WakeUp& wake) {
+  clock.SetWakeUpObserver([&](const vcl::RealClock::WakeUpRecord& wake) {
     pass.late.push_back(wake.lateMs);
     ++pass.wakeUps;
   });
@@ -176,7 +177,8 @@ std::vector<Trace> Replay(const std::string& raceSim, const std::vector<vcl::Mil
 }
 
 SessionFigures RunSession(int races, int busyRaces, bool shown, const std::string& raceSim) {
-  vcl::RealClock clock;
+  std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock();
+  vcl::RealClock& clock = *made;
   vcl::ScopedTimerService use(clock);
   race::State state;
   TForm1 form(nullptr, state);
@@ -186,7 +188,7 @@ SessionFigures RunSession(int races, int busyRaces, bool shown, const std::strin
     if (sink) sink(line);
   });
   SessionFigures figures;
-  figures.timerFd = clock.UsesTimerFd();
+  figures.waker = clock.WakerName();
 
   RunPass(form, state, clock, figures.idle, races, sink);
   if (busyRaces > 0) {
@@ -303,8 +305,7 @@ int main(int argc, char** argv) {
   std::printf(
       "Timer fidelity and cost on the real clock (%s), %d races idle, then %d with a busy "
       "thread on each of %u cores\n",
-      r.timerFd ? "timerfd" : "Qt precise timer", races, busyRaces,
-      std::max(1u, std::thread::hardware_concurrency()));
+      r.waker.c_str(), races, busyRaces, std::max(1u, std::thread::hardware_concurrency()));
   auto late = [](const PassFigures& pass, double p) { return Percentile(pass.late, p); };
   auto over1ms = [](const PassFigures& pass) {
     auto n = std::count_if(pass.late.begin(), pass.late.end(), [](double l) { return l > 1.0; });

@@ -22,6 +22,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Input.h"
 #include "vcl/RealClock.h"
+#include "vcl/qt/QtBackend.h"
 
 namespace {
 
@@ -208,10 +209,10 @@ TEST(CountdownRules, OnTheVirtualClock) {
 }
 
 TEST(CountdownRules, OnTheRealClock) {
-  for (vcl::RealClock::Waker waker :
-       {vcl::RealClock::Waker::Best, vcl::RealClock::Waker::QtTimer}) {
+  for (vcl::qt::Waker waker : {vcl::qt::Waker::Best, vcl::qt::Waker::QtTimer}) {
     for (const Scenario& scenario : Scenarios()) {
-      vcl::RealClock clock(waker);
+      std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock(waker);
+      vcl::RealClock& clock = *made;
       Check(scenario,
             RunScenario(scenario, clock, [&clock](Milliseconds t) { RunRealUntil(clock, t); }));
     }
@@ -227,7 +228,8 @@ TEST(RealClockInput, ComesAfterWhatWasDueBeforeIt) {
     bool stall;
   };
   for (const Case& c : {Case{25, false}, Case{200, true}}) {
-    vcl::RealClock clock;
+    std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock();
+    vcl::RealClock& clock = *made;
     // One-shot timers due at every millisecond from 20 to 300 after the start.
     std::vector<std::unique_ptr<vcl::TTimer>> timers;
     std::vector<std::pair<std::string, Milliseconds>> order;
@@ -306,7 +308,7 @@ class RealRace : public ::testing::Test {
  protected:
   RealRace() {
     previousDisplay = vcl::SetErrorDisplay([this](const vcl::String& m) { errors.push_back(m); });
-    clock.SetWakeUpObserver([this](const vcl::RealClock::WakeUp& wake) {
+    clock.SetWakeUpObserver([this](const vcl::RealClock::WakeUpRecord& wake) {
       widestWakeUp = std::max(widestWakeUp, wake.lastDue - wake.firstDue);
     });
   }
@@ -340,7 +342,8 @@ class RealRace : public ::testing::Test {
     return at;
   }
 
-  vcl::RealClock clock;
+  std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock();
+  vcl::RealClock& clock = *made;
   vcl::ScopedTimerService useClock{clock};
   race::State state;
   TForm1 form{nullptr, state};

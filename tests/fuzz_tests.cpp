@@ -11,6 +11,7 @@
 
 #include "race_model.h"
 #include "vcl/Dispatch.h"
+#include "vcl/qt/QtBackend.h"
 #include "window/Unit1.h"
 
 namespace {
@@ -107,7 +108,7 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
   };
   auto check = [&]() -> std::optional<std::string> {
     if (form->Cab1->Visible() || form->Cab2->Visible() || form->Panel1->Visible() ||
-        form->Panel1->Widget()->isVisible())
+        vcl::qt::Widget(*form->Panel1)->isVisible())
       return "a hidden component became visible";
     if (state.Rand.RandSeed != reference.seed || steps != reference.draws)
       return "the generator was not drawn exactly once per step";
@@ -144,7 +145,7 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
   for (std::size_t n = 0; n < events.size(); ++n) {
     const Event& e = events[n];
     std::optional<std::string> problem;
-    QWidget* start = form->Button1->Widget();
+    QWidget* start = vcl::qt::Widget(*form->Button1);
     switch (e.kind) {
       case Kind::Click:
         press([&] { QTest::mouseClick(start, Qt::LeftButton); });
@@ -186,7 +187,7 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
         break;
       }
       case Kind::Resize:
-        form->Widget()->resize(200 + e.value, 150 + e.value * 2 / 3);
+        vcl::qt::Widget(*form)->resize(200 + e.value, 150 + e.value * 2 / 3);
         break;
       case Kind::Minimize:
         form->Minimize();
@@ -196,11 +197,11 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
         break;
       case Kind::Close:
         if (e.value % 2 == 0) {
-          QTest::mouseClick(form->BitBtn1->Widget(), Qt::LeftButton);
+          QTest::mouseClick(vcl::qt::Widget(*form->BitBtn1), Qt::LeftButton);
         } else {
-          form->Widget()->close();
+          vcl::qt::Widget(*form)->close();
         }
-        if (form->Widget()->isVisible()) return "the window did not close";
+        if (vcl::qt::Widget(*form)->isVisible()) return "the window did not close";
         form.reset();
         if (clock.LiveTimers() != 0) return "timers outlived the window";
         return std::nullopt;

@@ -17,7 +17,7 @@ class PictureTest : public WindowTest {
   // What the screen holds of the window, in device pixels: the backing store that painting
   // fills and that the platform shows, which on the offscreen platform is an image.
   QImage Screen() const {
-    auto* image = dynamic_cast<QImage*>(form->Widget()->backingStore()->paintDevice());
+    auto* image = dynamic_cast<QImage*>(W(form.get())->backingStore()->paintDevice());
     if (!image) return {};
     QImage copy = image->convertToFormat(QImage::Format_RGB32);
     copy.setDevicePixelRatio(1);
@@ -127,7 +127,7 @@ TEST_F(PictureTest, EveryMomentAsTheScreenHoldsIt) {
     const QString name = QString::fromUtf8(moment.name) + (scale == 1 ? "" : "@2x");
     const QImage screen = Screen();
     ASSERT_FALSE(screen.isNull()) << "the backing store is not an image on this platform";
-    EXPECT_TRUE(SamePicture(screen, form->Render(), name, "fresh-render"));
+    EXPECT_TRUE(SamePicture(screen, vcl::qt::ToQImage(form->Render()), name, "fresh-render"));
     const QString reference = references.filePath(name + ".png");
     if (redraw) {
       ASSERT_TRUE(screen.save(reference)) << reference.toStdString();

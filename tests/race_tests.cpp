@@ -1,7 +1,6 @@
 // The race rules on the virtual clock, with the lane components standing alone: no window.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <map>
 
 #include "race/Race.h"
@@ -13,10 +12,8 @@ namespace {
 using model::Step;
 using Trace = std::vector<Step>;
 
-vcl::TPicture Filled(QRgb colour) {
-  QImage image(48, 48, QImage::Format_RGB32);
-  image.fill(colour);
-  return vcl::TPicture(image);
+vcl::TPicture Filled(std::uint32_t rgb) {
+  return vcl::TPicture(48, 48, std::vector<std::uint32_t>(48 * 48, 0xFF000000u | rgb));
 }
 
 // The lane components as the window lays them out, driven by the real race logic.
@@ -24,8 +21,8 @@ class RaceTest : public ::testing::Test {
  protected:
   RaceTest() {
     previousDisplay = vcl::SetErrorDisplay([this](const vcl::String& m) { errors.push_back(m); });
-    cab1.SetPicture(Filled(qRgb(255, 0, 0)));
-    cab2.SetPicture(Filled(qRgb(0, 0, 255)));
+    cab1.SetPicture(Filled(0xFF0000));
+    cab2.SetPicture(Filled(0x0000FF));
     finish.SetLeft(857);
     const int tops[] = {24, 104, 176, 248, 328};
     std::int32_t* phases[] = {&state.FramePhase1, &state.FramePhase2, &state.FramePhase3,
@@ -91,7 +88,7 @@ class RaceTest : public ::testing::Test {
   race::State state;
   vcl::TImage cab1{nullptr}, cab2{nullptr};
   vcl::TPanel finish{nullptr};
-  vcl::TPicture rest = Filled(qRgb(0, 255, 0));
+  vcl::TPicture rest = Filled(0x00FF00);
   std::array<std::unique_ptr<vcl::TTimer>, 5> timers;
   std::array<std::unique_ptr<vcl::TImage>, 5> images;
   std::array<std::unique_ptr<vcl::TLabel>, 5> labels;

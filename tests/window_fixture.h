@@ -11,7 +11,13 @@
 #include <set>
 
 #include "vcl/Dispatch.h"
+#include "vcl/qt/QtBackend.h"
 #include "window/Unit1.h"
+
+// The widget behind a windowed control.
+inline QWidget* W(const vcl::TWinControl* control) {
+  return vcl::qt::Widget(*control);
+}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -27,13 +33,11 @@ class WindowTest : public ::testing::Test {
   // Shows the window and makes it the active one, as a person starting the game sees it.
   void Show() {
     form->Show();
-    QWidget* window = form->Widget();
+    QWidget* window = W(form.get());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
-
-  QWidget* W(vcl::TWinControl* control) const { return control->Widget(); }
 
   std::array<vcl::TImage*, 5> Runners() const {
     return {form->Image1, form->Image2, form->Image3, form->Image4, form->Image5};

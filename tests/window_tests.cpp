@@ -12,6 +12,10 @@
 
 namespace {
 
+QRect Q(const vcl::TRect& r) {
+  return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
 const std::vector<int> kAtStart(5, 72);
 const std::vector<vcl::String> kWaiting(5, "...");
 
@@ -35,10 +39,10 @@ TEST_F(WindowTest, TheFirstViewIsTheTrackWithEveryoneWaiting) {
   QImage shot = W(form.get())->grab().toImage();
   ASSERT_GE(shot.width(), 940);
   ASSERT_GE(shot.height(), 536);
-  QImage track = vcl::TPicture::FromResource(pictures::Track).Image();
+  QImage track = vcl::qt::ToQImage(vcl::TPicture::FromResource(pictures::Track));
   EXPECT_EQ(shot.pixel(30, 50), track.pixel(30, 50));    // a lane number
   EXPECT_EQ(shot.pixel(860, 30), track.pixel(860, 30));  // a finish strip: Panel1 is hidden
-  QImage restImage = rest.Image();
+  QImage restImage = vcl::qt::ToQImage(rest);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 48; ++x) ASSERT_EQ(shot.pixel(72 + x, 328 + y), restImage.pixel(x, y));
   // The place labels are opaque money green.
@@ -88,6 +92,7 @@ const Designed kDesign[] = {
 TEST_F(WindowTest, ComponentsStandWhereTheDesignPutsThem) {
   Show();
   EXPECT_EQ(W(form.get())->size(), QSize(940, 536));
+  EXPECT_EQ(W(form.get())->pos(), QPoint(192, 124));  // the frame's place on the screen
   EXPECT_EQ(W(form.get())->windowTitle(), QString::fromUtf8("Вирдалон"));
   for (const Designed& d : kDesign) {
     SCOPED_TRACE(d.name);
@@ -97,21 +102,22 @@ TEST_F(WindowTest, ComponentsStandWhereTheDesignPutsThem) {
     auto* label = dynamic_cast<vcl::TLabel*>(control);
     auto* windowed = dynamic_cast<vcl::TWinControl*>(control);
     if (label) {
-      EXPECT_EQ(control->BoundsRect().topLeft(), d.bounds.topLeft());
+      EXPECT_EQ(Q(control->BoundsRect()).topLeft(), d.bounds.topLeft());
       EXPECT_GT(control->Width(), 0);
       EXPECT_LE(control->Width(), d.bounds.width());
       EXPECT_GE(control->Height(), d.pixelHeight);
       EXPECT_LE(control->Height(), d.bounds.height());
       EXPECT_EQ(label->Caption(), d.caption);
       EXPECT_EQ(label->Color(), vcl::clMoneyGreen);
-      QFontInfo font(label->Font().ToQFont());
+      QFontInfo font(vcl::qt::ToQFont(label->Font()));
       EXPECT_EQ(font.family().toStdString(), d.face);
       EXPECT_EQ(font.pixelSize(), d.pixelHeight);
       EXPECT_EQ(font.bold(), d.bold);
     } else if (!d.visible && !windowed) {
-      EXPECT_EQ(control->BoundsRect().size(), d.bounds.size());  // a hidden holder's place is moot
+      EXPECT_EQ(Q(control->BoundsRect()).size(),
+                d.bounds.size());  // a hidden holder's place is moot
     } else {
-      EXPECT_EQ(control->BoundsRect(), d.bounds);  // Panel1's Left is the finish line
+      EXPECT_EQ(Q(control->BoundsRect()), d.bounds);  // Panel1's Left is the finish line
     }
     if (windowed) {
       EXPECT_EQ(windowed->TabOrder(), d.tabOrder);
@@ -167,7 +173,7 @@ TEST_P(StartTest, ARaceRunsFromStartToPlaces) {
 INSTANTIATE_TEST_SUITE_P(
     ByMouseAndKey, StartTest,
     ::testing::Values(
-        Press{"Mouse", [](TForm1& f) { QTest::mouseClick(f.Button1->Widget(), Qt::LeftButton); }},
+        Press{"Mouse", [](TForm1& f) { QTest::mouseClick(W(f.Button1), Qt::LeftButton); }},
         Press{"Space",
               [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); }},
         Press{"Return",
@@ -216,18 +222,16 @@ TEST_P(ExitTest, EndsTheProgramMidRace) {
 INSTANTIATE_TEST_SUITE_P(
     ByButtonAndWindow, ExitTest,
     ::testing::Values(Exit{"ExitButton",
-                           [](TForm1& f) {
-                             QTest::mouseClick(f.BitBtn1->Widget(), Qt::LeftButton);
-                           }},
-                      Exit{"CloseBox", [](TForm1& f) { f.Widget()->windowHandle()->close(); }}),
+                           [](TForm1& f) { QTest::mouseClick(W(f.BitBtn1), Qt::LeftButton); }},
+                      Exit{"CloseBox", [](TForm1& f) { W(&f)->windowHandle()->close(); }}),
     [](const auto& info) { return std::string(info.param.how); });
 
 TEST_F(WindowTest, ResizingMovesNothingAndShowsNoScrollBars) {
   Show();
   auto bounds = [this] {
     std::vector<QRect> out;
-    for (auto* runner : Runners()) out.push_back(runner->BoundsRect());
-    for (auto* label : Places()) out.push_back(label->BoundsRect());
+    for (auto* runner : Runners()) out.push_back(Q(runner->BoundsRect()));
+    for (auto* label : Places()) out.push_back(Q(label->BoundsRect()));
     out.push_back(W(form->Button1)->geometry());
     out.push_back(W(form->BitBtn1)->geometry());
     return out;

@@ -19,6 +19,7 @@
 #include "Trace.h"
 #include "vcl/Dispatch.h"
 #include "vcl/Input.h"
+#include "vcl/qt/QtBackend.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ class Simulation {
 
 int Screenshot(const Simulation& sim, const QString& file) {
   QImageWriter writer(file, "png");
-  if (writer.write(sim.Form.Render())) return kDone;
+  if (writer.write(vcl::qt::ToQImage(sim.Form.Render()))) return kDone;
   std::fprintf(stderr, "race-sim: cannot write the screenshot to %s: %s\n", qPrintable(file),
                qPrintable(writer.errorString()));
   return kCannotWrite;
@@ -211,9 +212,8 @@ int Trace(const Options& options) {
     }
   };
   for (vcl::Milliseconds at : presses) {
-    stepWhile([at](vcl::Milliseconds due) { return due < at; });  // presses come first
-    sim.Clock.RunBefore(at);
-    sim.Press();
+    stepWhile([at](vcl::Milliseconds due) { return due < at; });
+    sim.Clock.InputAt(at, [&sim] { sim.Press(); });
     last = at;
   }
   if (options.until) {
@@ -232,8 +232,11 @@ int Races(long long count) {
   long long places[5][5] = {};
   double totalTime[5] = {};
   for (long long race = 0; race < count; ++race) {
-    vcl::Milliseconds start = sim.Clock.Now();
-    sim.Press();
+    vcl::Milliseconds start = 0;
+    sim.Clock.Input([&sim, &start] {
+      start = sim.Clock.Now();
+      sim.Press();
+    });
     int finished = 0;
     while (finished < 5 && sim.Clock.NextDue()) {
       int lane = sim.Step();

@@ -1,7 +1,5 @@
 #include "Controls.h"
 
-#include <QPainter>
-#include <QWidget>
 #include <algorithm>
 
 namespace vcl {
@@ -14,7 +12,7 @@ TControl::~TControl() {
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
-  QRect old = BoundsRect();
+  TRect old = BoundsRect();
   FLeft = left;
   FTop = top;
   FWidth = width;
@@ -39,7 +37,7 @@ void TGraphicControl::Invalidate() const {
   if (Parent() && Visible()) Parent()->InvalidateRect(BoundsRect());
 }
 
-void TGraphicControl::Changed(const QRect& oldBounds, bool wasVisible) {
+void TGraphicControl::Changed(const TRect& oldBounds, bool wasVisible) {
   if (!Parent()) return;
   if (wasVisible) Parent()->InvalidateRect(oldBounds);
   if (Visible()) Parent()->InvalidateRect(BoundsRect());
@@ -49,15 +47,13 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
   for (TControl* control : FControls) control->FParent = nullptr;
-  // A parent widget deletes its children; ours is gone already when the parent went first.
-  QObject::disconnect(FWidgetGone);
-  delete FWidget;
+  DestroyHandle();
 }
 
 void TWinControl::InsertControl(TControl* control) {
   FControls.push_back(control);
   if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
-    if (HandleAllocated() && !windowed->HandleAllocated()) windowed->CreateHandle();
+    if (HandleAllocated()) windowed->CreateHandle();
   }
   UpdateTabOrder();
   if (auto* graphic = dynamic_cast<TGraphicControl*>(control)) graphic->Invalidate();
@@ -65,36 +61,47 @@ void TWinControl::InsertControl(TControl* control) {
 
 void TWinControl::RemoveControl(TControl* control) {
   std::erase(FControls, control);
+  if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->DestroyHandle();
 }
 
 void TWinControl::SetParent(TWinControl* parent) {
+  if (parent == Parent()) return;
+  // A window's platform parent is fixed when it is made: a new parent makes it anew.
+  DestroyHandle();
   TControl::SetParent(parent);
-  if (FWidget && parent && parent->Widget()) FWidget->setParent(parent->Widget());
 }
 
 void TWinControl::CreateHandle() {
-  if (FWidget) return;
-  QWidget* parentWidget = Parent() ? Parent()->Widget() : nullptr;
-  AdoptWidget(CreateWidget(parentWidget));
-}
-
-void TWinControl::AdoptWidget(QWidget* widget) {
-  FWidget = widget;
-  // The widget may be deleted by its Qt parent before us; forget it then.
-  FWidgetGone = QObject::connect(FWidget, &QObject::destroyed, [this] { FWidget = nullptr; });
-  if (Parent()) {
-    FWidget->setGeometry(BoundsRect());
-    FWidget->setVisible(Visible());
-  }
+  if (FPeer) return;
+  TPlatform* platform = CurrentPlatform();
+  if (!platform) return;
+  TWindowPeer* parentPeer = Parent() ? Parent()->Peer() : nullptr;
+  if (Parent() && !parentPeer) return;
+  FPeer = CreatePeer(*platform, parentPeer);
+  if (!FPeer) return;
+  InitializePeer(*FPeer);
   for (TControl* control : FControls)
     if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->CreateHandle();
   UpdateTabOrder();
 }
 
-void TWinControl::Changed(const QRect&, bool) {
-  if (!FWidget || !Parent()) return;
-  FWidget->setGeometry(BoundsRect());
-  FWidget->setVisible(Visible());
+void TWinControl::InitializePeer(TWindowPeer& peer) {
+  if (!Parent()) return;
+  peer.SetBounds(BoundsRect());
+  peer.SetVisible(Visible());
+}
+
+void TWinControl::DestroyHandle() {
+  // Children's windows go first: on every platform a parent window takes its children with it.
+  for (TControl* control : FControls)
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->DestroyHandle();
+  FPeer.reset();
+}
+
+void TWinControl::Changed(const TRect&, bool) {
+  if (!FPeer || !Parent()) return;
+  FPeer->SetBounds(BoundsRect());
+  FPeer->SetVisible(Visible());
 }
 
 void TWinControl::SetTabOrder(int value) {
@@ -103,32 +110,34 @@ void TWinControl::SetTabOrder(int value) {
 }
 
 void TWinControl::UpdateTabOrder() {
-  std::vector<TWinControl*> chain;
+  if (!FPeer) return;
+  std::vector<TWinControl*> ordered;
   for (TControl* control : FControls)
     if (auto* windowed = dynamic_cast<TWinControl*>(control))
-      if (windowed->Widget() && windowed->TabOrder() >= 0) chain.push_back(windowed);
-  std::stable_sort(chain.begin(), chain.end(),
+      if (windowed->Peer() && windowed->TabOrder() >= 0) ordered.push_back(windowed);
+  std::stable_sort(ordered.begin(), ordered.end(),
                    [](auto* a, auto* b) { return a->TabOrder() < b->TabOrder(); });
-  for (std::size_t i = 1; i < chain.size(); ++i)
-    QWidget::setTabOrder(chain[i - 1]->Widget(), chain[i]->Widget());
+  std::vector<TWindowPeer*> chain;
+  for (TWinControl* windowed : ordered) chain.push_back(windowed->Peer());
+  FPeer->SetTabOrder(chain);
 }
 
 bool TWinControl::Focused() const {
-  return FWidget && FWidget->hasFocus();
+  return FPeer && FPeer->Focused();
 }
 
 void TWinControl::SetFocus() {
-  if (FWidget) FWidget->setFocus(Qt::OtherFocusReason);
+  if (FPeer) FPeer->SetFocus();
 }
 
-void TWinControl::InvalidateRect(const QRect& rect) {
-  if (FWidget) FWidget->update(rect);
+void TWinControl::InvalidateRect(const TRect& rect) {
+  if (FPeer) FPeer->Invalidate(rect);
 }
 
-void TWinControl::PaintControls(QPainter& canvas, const QRegion& area) const {
+void TWinControl::PaintControls(TCanvas& canvas, const TRegion& area) const {
   for (const TControl* control : FControls) {
     auto* graphic = dynamic_cast<const TGraphicControl*>(control);
-    if (graphic && graphic->Visible() && area.intersects(graphic->BoundsRect()))
+    if (graphic && graphic->Visible() && Intersects(area, graphic->BoundsRect()))
       graphic->Paint(canvas, area);
   }
 }

@@ -1,19 +1,16 @@
 // Controls. Graphic controls (images, labels) are plain values painted by their parent form,
 // which repaints only the rectangles they leave and cover; windowed controls (buttons, panels,
-// the form) are backed by Qt widgets, created once the control has a windowed parent.
+// the form) each have a window on the platform, their peer, made once the control has a
+// windowed parent that has one.
 #pragma once
 
-#include <QObject>
-#include <QRect>
-#include <QRegion>
 #include <memory>
 #include <vector>
 
 #include "Classes.h"
 #include "Graphics.h"
-
-class QPainter;
-class QWidget;
+#include "Platform.h"
+#include "Types.h"
 
 namespace vcl {
 
@@ -29,7 +26,7 @@ class TControl : public TComponent {
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool Visible() const { return FVisible; }
-  QRect BoundsRect() const { return QRect(FLeft, FTop, FWidth, FHeight); }
+  TRect BoundsRect() const { return TRect::Bounds(FLeft, FTop, FWidth, FHeight); }
 
   void SetLeft(int value) { SetBounds(value, FTop, FWidth, FHeight); }
   void SetTop(int value) { SetBounds(FLeft, value, FWidth, FHeight); }
@@ -43,7 +40,7 @@ class TControl : public TComponent {
 
  protected:
   // Called after the bounds or visibility changed, with the old rectangle and visibility.
-  virtual void Changed(const QRect& oldBounds, bool wasVisible) = 0;
+  virtual void Changed(const TRect& oldBounds, bool wasVisible) = 0;
 
  private:
   friend class TWinControl;
@@ -56,14 +53,14 @@ class TGraphicControl : public TControl {
  public:
   using TControl::TControl;
   // Paints the control where it meets `area`, which is all that needs painting.
-  virtual void Paint(QPainter& canvas, const QRegion& area) const = 0;
+  virtual void Paint(TCanvas& canvas, const TRegion& area) const = 0;
   // The text that assistive technology reads for this control; empty: it shows no text.
   virtual String AccessibleText() const { return {}; }
   // Asks the parent to repaint this control's rectangle.
   void Invalidate() const;
 
  protected:
-  void Changed(const QRect& oldBounds, bool wasVisible) override;
+  void Changed(const TRect& oldBounds, bool wasVisible) override;
 };
 
 class TWinControl : public TControl {
@@ -73,9 +70,11 @@ class TWinControl : public TControl {
 
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int value);
-  bool HandleAllocated() const { return FWidget != nullptr; }
-  // The Qt widget behind this control; null until the control has a windowed parent.
-  QWidget* Widget() const { return FWidget; }
+  // Whether Tab stops at this control.
+  virtual bool TabStop() const { return false; }
+  bool HandleAllocated() const { return FPeer != nullptr; }
+  // The control's window on the platform; null until it has one.
+  TWindowPeer* Peer() const { return FPeer.get(); }
   bool Focused() const;
   void SetFocus();
 
@@ -83,16 +82,19 @@ class TWinControl : public TControl {
   const std::vector<TControl*>& Controls() const { return FControls; }
 
   // Graphic children call this to be repainted, and when their text changed.
-  virtual void InvalidateRect(const QRect& rect);
+  virtual void InvalidateRect(const TRect& rect);
   virtual void TextChanged(TGraphicControl&) {}
-  void PaintControls(QPainter& canvas, const QRegion& area) const;
+  void PaintControls(TCanvas& canvas, const TRegion& area) const;
 
  protected:
-  // Makes the widget, a child of `parent` (null for a top-level window).
-  virtual QWidget* CreateWidget(QWidget* parent) = 0;
+  // Makes the peer on the platform, a child of `parent` (null for a top-level window); null
+  // when the control has none there.
+  virtual std::unique_ptr<TWindowPeer> CreatePeer(TPlatform& platform, TWindowPeer* parent) = 0;
+  // Gives the new peer the control's state; a control with more state adds its own.
+  virtual void InitializePeer(TWindowPeer& peer);
   void CreateHandle();
-  void AdoptWidget(QWidget* widget);
-  void Changed(const QRect& oldBounds, bool wasVisible) override;
+  void DestroyHandle();
+  void Changed(const TRect& oldBounds, bool wasVisible) override;
   void UpdateTabOrder();
 
  private:
@@ -100,8 +102,7 @@ class TWinControl : public TControl {
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
 
-  QWidget* FWidget = nullptr;
-  QMetaObject::Connection FWidgetGone;
+  std::unique_ptr<TWindowPeer> FPeer;
   int FTabOrder = -1;
   std::vector<TControl*> FControls;  // in creation order: the painting order
 };

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "TimerService.h"
+
 namespace vcl {
 namespace {
 ErrorDisplay& CurrentDisplay() {
@@ -17,6 +19,8 @@ ErrorDisplay SetErrorDisplay(ErrorDisplay display) {
 
 void ShowException(const String& message) {
   if (CurrentDisplay()) {
+    // The display may hold a modal loop open (a message box): the clock goes on inside it.
+    ModalLoop modal;
     CurrentDisplay()(message);
   } else {
     std::fprintf(stderr, "%s\n", message.c_str());

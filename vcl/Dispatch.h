@@ -1,5 +1,6 @@
 // Every event the layer delivers runs inside Guarded(): an error raised by a handler ends that
-// handler, goes to the error display, and the program goes on. Nothing escapes into Qt's loop.
+// handler, goes to the error display, and the program goes on. Nothing escapes into the
+// platform's event loop.
 #pragma once
 
 #include <functional>

@@ -1,8 +1,5 @@
 #include "ExtCtrls.h"
 
-#include <QFrame>
-#include <QPainter>
-
 #include "Dispatch.h"
 
 namespace vcl {
@@ -60,20 +57,19 @@ void TImage::AdjustSize() {
   if (FAutoSize && !FPicture.Empty()) SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
 }
 
-void TImage::Paint(QPainter& canvas, const QRegion& area) const {
+void TImage::Paint(TCanvas& canvas, const TRegion& area) const {
   if (FPicture.Empty()) return;
-  // Only the parts that need it: Qt spreads a large picture's blit over worker threads, which
-  // costs more than the few small rectangles a step repaints.
-  const QRect bounds(Left(), Top(), FPicture.Width(), FPicture.Height());
-  for (const QRect& rect : area& bounds)
-    canvas.drawImage(rect.topLeft(), FPicture.Image(), rect.translated(-bounds.topLeft()));
+  // Only the parts that need it: a step repaints a few small rectangles of a large picture.
+  const TRect bounds = TRect::Bounds(Left(), Top(), FPicture.Width(), FPicture.Height());
+  for (const TRect& part : area) {
+    const TRect rect = part & bounds;
+    if (!rect.Empty()) canvas.Draw(rect.Left, rect.Top, FPicture, rect.Offset(-Left(), -Top()));
+  }
 }
 
-QWidget* TPanel::CreateWidget(QWidget* parent) {
-  auto* frame = new QFrame(parent);
-  frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  frame->setObjectName(QString::fromStdString(Name()));
-  return frame;
+std::unique_ptr<TWindowPeer> TPanel::CreatePeer(TPlatform& platform, TWindowPeer* parent) {
+  if (!parent) return nullptr;
+  return platform.CreatePanelPeer(*this, *parent);
 }
 
 }  // namespace vcl

@@ -11,6 +11,7 @@ namespace vcl {
 // and, if the timer can run, starts a fresh one from that moment.
 class TTimer : public TComponent, public TimerClient {
  public:
+  // On the clock that is current when the timer is made.
   explicit TTimer(TComponent* owner);
   TTimer(TComponent* owner, TimerService& service);
   ~TTimer() override;
@@ -44,7 +45,7 @@ class TImage : public TGraphicControl {
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool value);
 
-  void Paint(QPainter& canvas, const QRegion& area) const override;
+  void Paint(TCanvas& canvas, const TRegion& area) const override;
 
  private:
   void AdjustSize();
@@ -58,7 +59,7 @@ class TPanel : public TWinControl {
   using TWinControl::TWinControl;
 
  protected:
-  QWidget* CreateWidget(QWidget* parent) override;
+  std::unique_ptr<TWindowPeer> CreatePeer(TPlatform& platform, TWindowPeer* parent) override;
 };
 
 }  // namespace vcl

@@ -1,224 +1,74 @@
 #include "Forms.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QMessageBox>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QTimer>
-#include <QWidget>
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <string>
-#include <vector>
-
 #include "Dispatch.h"
 
 namespace vcl {
 
-TApplication* Application = nullptr;
-
-class TForm::Window : public QWidget {
- public:
-  explicit Window(TForm& form) : FForm(form) { setAttribute(Qt::WA_OpaquePaintEvent); }
-  TForm& Form() const { return FForm; }
-
- protected:
-  void changeEvent(QEvent* event) override {
-    QWidget::changeEvent(event);
-    // Some window managers maximise a window whatever its hints say; it goes straight back.
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) &&
-        !(FForm.FBorderIcons & unsigned(TBorderIcon::Maximize))) {
-      QTimer::singleShot(0, this, [this] {
-        setWindowState(windowState() & ~Qt::WindowMaximized);
-        resize(FForm.Width(), FForm.Height());
-      });
-    }
-  }
-
-  void paintEvent(QPaintEvent* event) override {
-    QPainter canvas(this);
-    const QRegion& area = event->region();
-    for (const QRect& rect : area) {
-      FForm.FPaintedArea += std::uint64_t(rect.width()) * std::uint64_t(rect.height());
-      canvas.fillRect(rect, ToQColor(FForm.FColor));
-    }
-    FForm.PaintControls(canvas, area);
-  }
-
- private:
-  TForm& FForm;
-};
-
-namespace {
-
-// A graphic control that shows text, such as a label, as assistive technology sees it. It has
-// no widget of its own: the form paints it, and the form's interface lists it as a child.
-class GraphicControlAccessible : public QAccessibleInterface {
- public:
-  GraphicControlAccessible(TForm& form, TGraphicControl& control)
-      : FForm(form), FControl(control) {}
-
-  bool isValid() const override {
-    const auto& controls = FForm.Controls();
-    return std::find(controls.begin(), controls.end(), &FControl) != controls.end();
-  }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override {
-    return FForm.Widget() ? FForm.Widget()->windowHandle() : nullptr;
-  }
-  QAccessibleInterface* parent() const override {
-    return FForm.Widget() ? QAccessible::queryAccessibleInterface(FForm.Widget()) : nullptr;
-  }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QString text(QAccessible::Text t) const override {
-    if (t != QAccessible::Name && t != QAccessible::Value) return {};
-    return QString::fromStdString(FControl.AccessibleText());
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!FForm.Widget()) return {};
-    QRect bounds = FControl.BoundsRect();
-    return QRect(FForm.Widget()->mapToGlobal(bounds.topLeft()), bounds.size());
-  }
-  QAccessible::Role role() const override { return QAccessible::StaticText; }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    state.invisible = !FControl.Visible();
-    state.readOnly = true;
-    return state;
-  }
-
- private:
-  TForm& FForm;
-  TGraphicControl& FControl;
-};
-
-}  // namespace
-
-// The form's widget as assistive technology sees it: its windowed children, then its graphic
-// controls that show text.
-class FormAccessible : public QAccessibleWidget {
- public:
-  FormAccessible(QWidget* widget, TForm& form)
-      : QAccessibleWidget(widget, QAccessible::Window), FForm(form) {}
-  ~FormAccessible() override {
-    for (auto [control, id] : FIds) QAccessible::deleteAccessibleInterface(id);
-  }
-
-  int childCount() const override { return QAccessibleWidget::childCount() + int(Texts().size()); }
-  QAccessibleInterface* child(int index) const override {
-    int windowed = QAccessibleWidget::childCount();
-    if (index < windowed) return QAccessibleWidget::child(index);
-    std::vector<TGraphicControl*> texts = Texts();
-    if (index - windowed >= int(texts.size())) return nullptr;
-    return For(*texts[std::size_t(index - windowed)]);
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    int windowed = QAccessibleWidget::childCount();
-    std::vector<TGraphicControl*> texts = Texts();
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      if (For(*texts[i]) == child) return windowed + int(i);
-    return QAccessibleWidget::indexOfChild(child);
-  }
-  QAccessibleInterface* For(TGraphicControl& control) const {
-    auto it = FIds.find(&control);
-    if (it == FIds.end()) {
-      auto id =
-          QAccessible::registerAccessibleInterface(new GraphicControlAccessible(FForm, control));
-      it = FIds.emplace(&control, id).first;
-    }
-    return QAccessible::accessibleInterface(it->second);
-  }
-
- private:
-  std::vector<TGraphicControl*> Texts() const {
-    std::vector<TGraphicControl*> texts;
-    for (TControl* control : FForm.Controls())
-      if (auto* graphic = dynamic_cast<TGraphicControl*>(control))
-        if (graphic->Visible() && !graphic->AccessibleText().empty()) texts.push_back(graphic);
-    return texts;
-  }
-
-  TForm& FForm;
-  mutable std::map<TGraphicControl*, QAccessible::Id> FIds;
-};
-
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
-  static bool factoryInstalled = false;
-  if (!factoryInstalled) {
-    factoryInstalled = true;
-    QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-      auto* window = dynamic_cast<TForm::Window*>(object);
-      return window ? new FormAccessible(window, window->Form()) : nullptr;
-    });
-  }
   SetVisible(false);  // a form shows when told to
   CreateHandle();
 }
 
-TForm::~TForm() = default;
-
-QWidget* TForm::CreateWidget(QWidget*) {
-  return new Window(*this);
+TForm::~TForm() {
+  DestroyHandle();
 }
 
-void TForm::Changed(const QRect&, bool) {
-  if (!Widget()) return;
-  Widget()->move(Left(), Top());
-  Widget()->resize(Width(), Height());
+std::unique_ptr<TWindowPeer> TForm::CreatePeer(TPlatform& platform, TWindowPeer*) {
+  return platform.CreateFormPeer(*this);
+}
+
+void TForm::InitializePeer(TWindowPeer& peer) {
+  auto& form = static_cast<TFormPeer&>(peer);
+  form.SetCaption(FCaption);
+  form.SetFont(FFont);
+  form.SetBorderIcons(FBorderIcons);
+  form.SetIcon(FIcon);
+  form.SetBounds(BoundsRect());
+}
+
+void TForm::Changed(const TRect&, bool) {
+  if (Peer()) Peer()->SetBounds(BoundsRect());
 }
 
 void TForm::SetCaption(const String& value) {
   FCaption = value;
-  if (Widget()) Widget()->setWindowTitle(QString::fromStdString(value));
+  if (Peer()) Peer()->SetCaption(value);
 }
 
 void TForm::SetColor(TColor value) {
   FColor = value;
-  if (Widget()) Widget()->update();
+  InvalidateRect(TRect::Bounds(0, 0, Width(), Height()));
 }
 
 void TForm::SetFont(const TFont& value) {
   FFont = value;
-  if (Widget()) Widget()->setFont(value.ToQFont());
+  if (Peer()) Peer()->SetFont(value);
 }
 
 void TForm::SetBorderIcons(TBorderIcons value) {
   FBorderIcons = value;
-  if (!Widget()) return;
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (value & unsigned(TBorderIcon::SystemMenu))
-    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (value & unsigned(TBorderIcon::Minimize)) flags |= Qt::WindowMinimizeButtonHint;
-  if (value & unsigned(TBorderIcon::Maximize)) flags |= Qt::WindowMaximizeButtonHint;
-  Widget()->setWindowFlags(flags);
-}
-
-void TForm::TextChanged(TGraphicControl& control) {
-  if (!Widget() || !QAccessible::isActive()) return;
-  auto* form = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(Widget()));
-  if (!form) return;
-  QAccessibleEvent event(form->For(control), QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&event);
-}
-
-QImage TForm::Render() const {
-  if (!Widget()) return {};
-  QImage image = Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  image.setDevicePixelRatio(1);  // compared and saved pixel for pixel
-  return image;
+  if (Peer()) FormPeer()->SetBorderIcons(value);
 }
 
 void TForm::SetIcon(const TIcon& icon) {
-  if (Widget()) Widget()->setWindowIcon(icon.Icon());
+  FIcon = icon;
+  if (Peer()) FormPeer()->SetIcon(icon);
+}
+
+void TForm::TextChanged(TGraphicControl& control) {
+  if (Peer()) FormPeer()->TextChanged(control);
+}
+
+TPicture TForm::Render() const {
+  return Peer() ? FormPeer()->Render() : TPicture();
+}
+
+void TForm::PaintArea(TCanvas& canvas, const TRegion& area) {
+  for (const TRect& rect : area) {
+    FPaintedArea += std::uint64_t(rect.Width()) * std::uint64_t(rect.Height());
+    canvas.FillRect(rect, FColor);
+  }
+  PaintControls(canvas, area);
 }
 
 void TForm::DoCreate() {
@@ -229,8 +79,8 @@ void TForm::DoCreate() {
 
 void TForm::Show() {
   SetVisible(true);
-  if (!Widget()) return;
-  Widget()->show();
+  if (!Peer()) return;
+  FormPeer()->Show();
   FocusFirstControl();
 }
 
@@ -238,8 +88,8 @@ void TForm::FocusFirstControl() {
   TWinControl* first = nullptr;
   for (TControl* control : Controls()) {
     auto* windowed = dynamic_cast<TWinControl*>(control);
-    if (!windowed || !windowed->Visible() || windowed->TabOrder() < 0 || !windowed->Widget() ||
-        windowed->Widget()->focusPolicy() == Qt::NoFocus)
+    if (!windowed || !windowed->Visible() || windowed->TabOrder() < 0 || !windowed->Peer() ||
+        !windowed->TabStop())
       continue;
     if (!first || windowed->TabOrder() < first->TabOrder()) first = windowed;
   }
@@ -247,135 +97,20 @@ void TForm::FocusFirstControl() {
 }
 
 void TForm::Close() {
-  if (Widget()) Widget()->close();
+  if (Peer()) FormPeer()->Close();
   SetVisible(false);
 }
 
 bool TForm::Minimized() const {
-  return Widget() && Widget()->isMinimized();
+  return Peer() && FormPeer()->Minimized();
 }
 
 void TForm::Minimize() {
-  if (Widget()) Widget()->showMinimized();
+  if (Peer()) FormPeer()->Minimize();
 }
 
 void TForm::Restore() {
-  if (Widget()) Widget()->showNormal();
-}
-
-namespace {
-
-// Holds Qt's messages back while its application is being made. When no display can be had,
-// Qt ends the program with an abort and advice to reinstall it; instead this says so in one
-// line and exits with 1. Otherwise the messages go on as they would have.
-class StartupMessages {
- public:
-  explicit StartupMessages(const char* program) : FProgram(program ? program : "") {
-    if (auto slash = FProgram.rfind('/'); slash != std::string::npos) FProgram.erase(0, slash + 1);
-    Current() = this;
-    FPrevious = qInstallMessageHandler(&Hold);
-  }
-  ~StartupMessages() {
-    qInstallMessageHandler(FPrevious);
-    Current() = nullptr;
-    for (const Held& held : FHeld) {
-      QMessageLogContext context(held.file.c_str(), held.line, held.function.c_str(),
-                                 held.category.c_str());
-      FPrevious(held.type, context, held.text);
-    }
-  }
-  StartupMessages(const StartupMessages&) = delete;
-  StartupMessages& operator=(const StartupMessages&) = delete;
-
- private:
-  struct Held {
-    QtMsgType type;
-    std::string file, function, category;
-    int line;
-    QString text;
-  };
-
-  static StartupMessages*& Current() {
-    static StartupMessages* current = nullptr;
-    return current;
-  }
-
-  static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    StartupMessages& self = *Current();
-    if (type != QtFatalMsg) {
-      self.FHeld.push_back({type, context.file ? context.file : "",
-                            context.function ? context.function : "",
-                            context.category ? context.category : "", context.line, text});
-      return;
-    }
-    std::fprintf(stderr, "%s: cannot connect to a display (%s)\n", self.FProgram.c_str(),
-                 qPrintable(self.Reason(text)));
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-
-  // Qt's own reason, where its platform plugin gave one.
-  QString Reason(const QString& fatal) const {
-    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((platform.isEmpty() || platform.startsWith("xcb")) &&
-        qEnvironmentVariableIsEmpty("DISPLAY"))
-      return "DISPLAY is not set";
-    QString plugin;
-    for (const Held& held : FHeld) {
-      if (held.category.rfind("qt.qpa", 0) != 0) continue;
-      if (held.category != "qt.qpa.plugin") return held.text.trimmed();
-      if (plugin.isEmpty()) plugin = held.text.trimmed();
-    }
-    plugin.remove(QStringLiteral(" in \"\"")).remove(QStringLiteral(" even though it was found."));
-    return plugin.isEmpty() ? fatal.section('\n', 0, 0) : plugin;
-  }
-
-  std::string FProgram;
-  QtMessageHandler FPrevious = nullptr;
-  std::vector<Held> FHeld;
-};
-
-}  // namespace
-
-TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
-  {
-    StartupMessages messages(argc > 0 ? argv[0] : nullptr);
-    FQtApplication = std::make_unique<QApplication>(argc, argv);
-  }
-  FTimers = std::make_unique<RealClock>();
-  FPreviousTimers = SetCurrentTimerService(FTimers.get());
-  Application = this;
-}
-
-TApplication::~TApplication() {
-  // Forms and their timers go before the Qt application and the timer service they rely on.
-  DestroyComponents();
-  SetErrorDisplay(nullptr);
-  SetCurrentTimerService(FPreviousTimers);
-  FTimers.reset();
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::Initialize() {
-  RegisterEmbeddedFonts();
-  SetErrorDisplay([this](const String& message) { ShowException(message); });
-}
-
-void TApplication::SetDesktopFileName(const String& id) {
-  QGuiApplication::setDesktopFileName(QString::fromStdString(id));
-}
-
-int TApplication::Run() {
-  if (!FMainForm) return 0;
-  FMainForm->Show();
-  return FQtApplication->exec();
-}
-
-void TApplication::ShowException(const String& message) {
-  QWidget* parent = FMainForm ? FMainForm->Widget() : nullptr;
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(FTitle),
-                  QString::fromStdString(message), QMessageBox::Ok, parent);
-  box.exec();
+  if (Peer()) FormPeer()->Restore();
 }
 
 }  // namespace vcl

@@ -1,22 +1,13 @@
 // Forms and the application object.
 #pragma once
 
-#include <QIcon>
 #include <cstdint>
 #include <memory>
 
 #include "Controls.h"
 #include "RealClock.h"
 
-class QApplication;
-
 namespace vcl {
-
-enum class TBorderIcon : unsigned { SystemMenu = 1, Minimize = 2, Maximize = 4 };
-using TBorderIcons = unsigned;
-constexpr TBorderIcons operator|(TBorderIcon a, TBorderIcon b) {
-  return unsigned(a) | unsigned(b);
-}
 
 // A top-level window that paints its graphic controls in creation order, beneath its
 // windowed ones. Left and Top place the window's frame on the screen; Width and Height are
@@ -34,6 +25,7 @@ class TForm : public TWinControl {
   void SetFont(const TFont& value);
   TBorderIcons BorderIcons() const { return FBorderIcons; }
   void SetBorderIcons(TBorderIcons value);
+  const TIcon& Icon() const { return FIcon; }
   void SetIcon(const TIcon& icon);
   const TNotifyEvent& OnCreate() const { return FOnCreate; }
   void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
@@ -47,8 +39,10 @@ class TForm : public TWinControl {
   void Restore();
 
   void TextChanged(TGraphicControl& control) override;
-  // The client area as it now stands, drawn afresh, at the screen's pixel ratio.
-  QImage Render() const;
+  // The client area as it now stands, drawn afresh, at the screen's pixel density.
+  TPicture Render() const;
+  // The form's peer paints through this: its colour, then its graphic controls, in `area`.
+  void PaintArea(TCanvas& canvas, const TRegion& area);
 
   // Pixels repainted so far: a measure of how much each change costs to show.
   std::uint64_t PaintedArea() const { return FPaintedArea; }
@@ -56,23 +50,24 @@ class TForm : public TWinControl {
  protected:
   // Runs OnCreate; a form calls it once its whole design is in place.
   void DoCreate();
-  QWidget* CreateWidget(QWidget* parent) override;
-  void Changed(const QRect& oldBounds, bool wasVisible) override;
+  std::unique_ptr<TWindowPeer> CreatePeer(TPlatform& platform, TWindowPeer* parent) override;
+  void InitializePeer(TWindowPeer& peer) override;
+  void Changed(const TRect& oldBounds, bool wasVisible) override;
 
  private:
-  class Window;
-  friend class Window;
+  TFormPeer* FormPeer() const { return static_cast<TFormPeer*>(Peer()); }
   void FocusFirstControl();
 
   String FCaption;
   TColor FColor = clWhite;
   TFont FFont;
   TBorderIcons FBorderIcons = TBorderIcon::SystemMenu | TBorderIcon::Minimize;
+  TIcon FIcon;
   TNotifyEvent FOnCreate;
   std::uint64_t FPaintedArea = 0;
 };
 
-// The application: its Qt application, its clock, its main form and its error display.
+// The application: the platform it runs on, its clock, its main form and its error display.
 class TApplication : public TComponent {
  public:
   TApplication(int& argc, char** argv);
@@ -95,8 +90,12 @@ class TApplication : public TComponent {
   // The standard error display: a message box with the error's text.
   void ShowException(const String& message);
 
+  TPlatform& Platform() const { return *FPlatform; }
+  RealClock& Clock() const { return *FTimers; }
+
  private:
-  std::unique_ptr<QApplication> FQtApplication;
+  std::unique_ptr<TPlatform> FPlatform;
+  TPlatform* FPreviousPlatform = nullptr;
   std::unique_ptr<RealClock> FTimers;
   TimerService* FPreviousTimers = nullptr;
   TForm* FMainForm = nullptr;

@@ -1,12 +1,14 @@
-// Colours, fonts and pictures, as the component framework names them.
+// Colours, fonts, pictures and the canvas that graphic controls paint on, as the component
+// framework names them. A backend draws them on its platform.
 #pragma once
 
-#include <QFont>
-#include <QIcon>
-#include <QImage>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "SysUtils.h"
+#include "Types.h"
 
 namespace vcl {
 
@@ -17,7 +19,18 @@ constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clMoneyGreen = 0xC0DCC0;
 constexpr TColor clWindowText = 0x80000008;
 
-QColor ToQColor(TColor color);
+constexpr bool IsSystemColor(TColor color) {
+  return (color & 0x80000000u) != 0;
+}
+constexpr int RedOf(TColor color) {
+  return int(color & 0xFF);
+}
+constexpr int GreenOf(TColor color) {
+  return int((color >> 8) & 0xFF);
+}
+constexpr int BlueOf(TColor color) {
+  return int((color >> 16) & 0xFF);
+}
 
 enum class TFontCharset { Default, Ansi };
 
@@ -28,43 +41,62 @@ struct TFont {
   TFontCharset Charset = TFontCharset::Default;
   TColor Color = clWindowText;
 
-  QFont ToQFont() const;
+  // The character height in pixels.
+  int PixelHeight() const { return Height < 0 ? -Height : (Height > 0 ? Height : 11); }
+  friend bool operator==(const TFont&, const TFont&) = default;
 };
 
-// The family that stands in for `family` here: itself where installed, else a free face
-// embedded in the program.
-QString ResolveFontFamily(const String& family);
-// Makes the embedded stand-in faces known to Qt; needs a QGuiApplication.
-void RegisterEmbeddedFonts();
-
-// A picture, copied by value (Qt shares the pixels until one side changes).
+// A picture: pixels shared by every copy, compared by their values.
 class TPicture {
  public:
   TPicture() = default;
-  explicit TPicture(QImage image);
-  // Reads a picture carried inside the program (a Qt resource path); raises if it is absent.
-  static TPicture FromResource(const String& path);
+  // `pixels` holds width x height values 0xFFRRGGBB, row by row from the top.
+  TPicture(int width, int height, std::vector<std::uint32_t> pixels);
+  // A picture carried inside the program, decoded once; raises if it is absent.
+  static TPicture FromResource(const String& name);
 
-  int Width() const { return FImage.width(); }
-  int Height() const { return FImage.height(); }
-  bool Empty() const { return FImage.isNull(); }
-  const QImage& Image() const { return FImage; }
+  int Width() const { return FData ? FData->width : 0; }
+  int Height() const { return FData ? FData->height : 0; }
+  bool Empty() const { return !FData; }
+  // Row by row from the top; null when empty.
+  const std::uint32_t* Pixels() const { return FData ? FData->pixels.data() : nullptr; }
+  std::uint32_t Pixel(int x, int y) const {
+    return FData->pixels[std::size_t(y) * std::size_t(FData->width) + std::size_t(x)];
+  }
 
-  friend bool operator==(const TPicture& a, const TPicture& b) { return a.FImage == b.FImage; }
+  friend bool operator==(const TPicture& a, const TPicture& b);
 
  private:
-  QImage FImage;
+  struct Data {
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+  };
+  std::shared_ptr<const Data> FData;
 };
 
-// An icon drawn at several sizes, carried inside the program as Qt resources.
+// An icon, as the pictures carried in the program that draw it at its several sizes.
 class TIcon {
  public:
   TIcon() = default;
-  static TIcon FromResources(std::initializer_list<const char*> paths);
-  const QIcon& Icon() const { return FIcon; }
+  static TIcon FromResources(std::initializer_list<const char*> names);
+  const std::vector<String>& Names() const { return FNames; }
 
  private:
-  QIcon FIcon;
+  std::vector<String> FNames;
+};
+
+// What graphic controls paint on: the platform's drawing, already clipped to what needs it.
+class TCanvas {
+ public:
+  virtual ~TCanvas() = default;
+  virtual void FillRect(const TRect& rect, TColor color) = 0;
+  // Draws the part `source` of the picture, at its natural size, with its top-left at x, y.
+  virtual void Draw(int x, int y, const TPicture& picture, const TRect& source) = 0;
+  // Draws the text in the font with the top-left of its line at x, y.
+  virtual void TextOut(int x, int y, const String& text, const TFont& font) = 0;
+  // Narrows drawing to `rect` until the matching RestoreClip.
+  virtual void IntersectClip(const TRect& rect) = 0;
+  virtual void RestoreClip() = 0;
 };
 
 }  // namespace vcl

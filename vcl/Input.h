@@ -5,7 +5,7 @@
 
 namespace vcl {
 
-// Presses and releases the left mouse button at the control's centre, through Qt's events.
+// Clicks the control with the mouse, through the platform's own input, as a person would.
 void MouseClick(TWinControl& control);
 
 }  // namespace vcl

@@ -4,62 +4,76 @@
 // "now" is then that due time, so a countdown started inside a handler is timed from it and
 // lateness never adds up. Input happens at the next whole millisecond after it arrives, after
 // every countdown due before that. A session is therefore exactly the virtual replay of its
-// input times, and the wall clock only decides when each moment is shown.
+// input times, and the wall clock only decides when each moment is shown. How the clock is
+// woken at a moment is the platform's: a backend gives it a Waker.
 #pragma once
 
-#include <QObject>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "TimerService.h"
 
 namespace vcl {
 
-class RealClock : public QObject, public TimerService {
+class RealClock : public TimerService {
  public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
   // A wake-up that finds the queue's head later than this is a stall (the process was
   // stopped, held by a debugger, starved): the clock pauses for the excess rather than race
   // through the missed steps. Well above a loaded machine's scheduling delays, which are a few
   // ms, and well below what a person reads as a jump: a runner's longest pace is 90 ms.
   static constexpr Milliseconds kStallBound = 50;
 
-  // How the clock is woken: a timerfd on Linux, a Qt precise timer elsewhere or when no
-  // timerfd can be had.
-  enum class Waker { Best, QtTimer };
+  // The platform's alarm: calls the clock's WakeUp() from the event loop, once the monotonic
+  // clock has reached the time it was last set to, modal loops included.
+  class Waker {
+   public:
+    virtual ~Waker() = default;
+    // nullopt: not at all.
+    virtual void WakeAt(std::optional<TimePoint> at) = 0;
+    // What wakes the clock, for the record: "timerfd", "Qt precise timer", ...
+    virtual std::string Name() const = 0;
+  };
+  using WakerFactory = std::function<std::unique_ptr<Waker>(RealClock& clock)>;
 
   // Its moment 0 is the instant it is made: the program's start.
-  explicit RealClock(Waker waker = Waker::Best);
+  explicit RealClock(const WakerFactory& makeWaker);
   ~RealClock() override;
 
   bool Arm(TimerClient& client, unsigned interval) override;
   void Disarm(TimerClient& client) override;
   Milliseconds Now() const override;
   void Input(const std::function<void()>& event) override;
+  void ModalLoopBegins() override;
+  void ModalLoopEnds() override;
+
+  // The waker calls this when the time it was set to has come.
+  void WakeUp();
 
   std::optional<Milliseconds> NextDue() const { return FQueue.NextDue(); }
   std::size_t LiveTimers() const { return FQueue.Live(); }
   void SetLimit(std::optional<std::size_t> limit) { FQueue.SetLimit(limit); }
-  bool UsesTimerFd() const;
+  std::string WakerName() const { return FWaker->Name(); }
 
   // What one wake-up served, for measuring: how late it came after the earliest due time it
   // served, the span of due times it served, and how many events it delivered.
-  struct WakeUp {
+  struct WakeUpRecord {
     double lateMs;
     Milliseconds firstDue, lastDue;
     int fired;
   };
-  void SetWakeUpObserver(std::function<void(const WakeUp&)> observer);
+  void SetWakeUpObserver(std::function<void(const WakeUpRecord&)> observer);
   // Time the clock has paused for after stalls, in ms.
   double PausedMs() const;
   int Stalls() const { return FStalls; }
 
  private:
-  class WakerImpl;
-  class TimerFdWaker;
-  class QtTimerWaker;
   using Nanoseconds = std::chrono::nanoseconds;
-  using TimePoint = std::chrono::steady_clock::time_point;
 
   // Wall time since the start, less the pauses.
   Nanoseconds Elapsed() const;
@@ -67,7 +81,9 @@ class RealClock : public QObject, public TimerService {
   Nanoseconds Catch();
   // Delivers every event due before (or at) `limit`, in queue order.
   int FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue = nullptr);
-  void WakeUpNow();
+  // Whether events are being delivered in this loop's own turn (not in a modal loop opened
+  // inside one of them): the head then changes at every step and is set once, after.
+  bool Delivering() const;
   // Sets the waker to the queue's head; `now` even while events are being delivered.
   void Rearm(bool now = false);
 
@@ -75,11 +91,13 @@ class RealClock : public QObject, public TimerService {
   TimePoint FStart;
   Nanoseconds FPaused{0};
   int FStalls = 0;
-  int FFiring = 0;  // wake-ups or inputs delivering events, nested through modal loops
+  int FFiring = 0;  // wake-ups and inputs delivering events, nested through modal loops
+  std::vector<int> FModalFloors;        // FFiring as each open modal loop began
   std::optional<Milliseconds> FMoment;  // while an input is handled
+  std::size_t FMomentModalDepth = 0;    // how many modal loops were open when it began
   std::optional<TimePoint> FArmedFor;   // what the waker is set to
-  std::unique_ptr<WakerImpl> FWaker;
-  std::function<void(const WakeUp&)> FObserver;
+  std::unique_ptr<Waker> FWaker;
+  std::function<void(const WakeUpRecord&)> FObserver;
 };
 
 }  // namespace vcl

@@ -1,10 +1,5 @@
 #include "StdCtrls.h"
 
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPushButton>
-
 #include "Dispatch.h"
 #include "TimerService.h"
 
@@ -35,33 +30,29 @@ void TLabel::SetParent(TWinControl* parent) {
 }
 
 void TLabel::AdjustBounds() {
-  // Measuring needs Qt's font database, which exists only on a form; a label that stands
-  // alone keeps the size it was given.
-  if (!Parent() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-  QFontMetrics metrics(FFont.ToQFont());
-  SetBounds(Left(), Top(), metrics.horizontalAdvance(QString::fromStdString(FCaption)),
-            metrics.height());
+  // Measuring needs the platform's fonts; a label that stands alone keeps the size it was
+  // given.
+  TPlatform* platform = CurrentPlatform();
+  if (!Parent() || !platform) return;
+  TSize size = platform->TextExtent(FFont, FCaption);
+  SetBounds(Left(), Top(), size.Width, size.Height);
 }
 
-void TLabel::Paint(QPainter& canvas, const QRegion&) const {
-  QRect rect = BoundsRect();
-  canvas.save();
+void TLabel::Paint(TCanvas& canvas, const TRegion&) const {
+  const TRect rect = BoundsRect();
   // Ink past the text's advance (an emboldened face has some) would outlive the label's
   // repaints, which cover only its bounds.
-  canvas.setClipRect(rect, Qt::IntersectClip);
-  canvas.fillRect(rect, ToQColor(FColor));
-  QFont font = FFont.ToQFont();
-  canvas.setFont(font);
-  canvas.setPen(ToQColor(FFont.Color));
-  canvas.drawText(rect.left(), rect.top() + QFontMetrics(font).ascent(),
-                  QString::fromStdString(FCaption));
-  canvas.restore();
+  canvas.IntersectClip(rect);
+  canvas.FillRect(rect, FColor);
+  canvas.TextOut(rect.Left, rect.Top, FCaption, FFont);
+  canvas.RestoreClip();
 }
+
+TButton::TButton(TComponent* owner) : TWinControl(owner), FClock(CurrentTimerServiceOrNull()) {}
 
 void TButton::SetCaption(const String& value) {
   FCaption = value;
-  if (auto* button = qobject_cast<QPushButton*>(Widget()))
-    button->setText(QString::fromStdString(value));
+  if (Peer()) Peer()->SetCaption(value);
 }
 
 void TButton::Click() {
@@ -70,21 +61,22 @@ void TButton::Click() {
       if (FOnClick) FOnClick(this);
     };
     // A press happens at a moment of the clock's own, after whatever was due before it.
-    if (TimerService* clock = CurrentTimerServiceOrNull()) {
-      clock->Input(press);
+    if (FClock) {
+      FClock->Input(press);
     } else {
       press();
     }
   });
 }
 
-QWidget* TButton::CreateWidget(QWidget* parent) {
-  auto* button = new QPushButton(QString::fromStdString(FCaption), parent);
-  button->setObjectName(QString::fromStdString(Name()));
-  button->setFocusPolicy(Qt::StrongFocus);
-  button->setAutoDefault(true);  // Enter presses the focused button, as Space does
-  QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
-  return button;
+std::unique_ptr<TWindowPeer> TButton::CreatePeer(TPlatform& platform, TWindowPeer* parent) {
+  if (!parent) return nullptr;
+  return platform.CreateButtonPeer(*this, *parent);
+}
+
+void TButton::InitializePeer(TWindowPeer& peer) {
+  peer.SetCaption(FCaption);
+  TWinControl::InitializePeer(peer);
 }
 
 }  // namespace vcl

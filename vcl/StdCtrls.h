@@ -5,6 +5,8 @@
 
 namespace vcl {
 
+class TimerService;
+
 // An opaque text that sizes itself to its caption in its font.
 class TLabel : public TGraphicControl {
  public:
@@ -18,7 +20,7 @@ class TLabel : public TGraphicControl {
   void SetColor(TColor value);
 
   void SetParent(TWinControl* parent) override;
-  void Paint(QPainter& canvas, const QRegion& area) const override;
+  void Paint(TCanvas& canvas, const TRegion& area) const override;
   String AccessibleText() const override { return FCaption; }
 
  private:
@@ -31,19 +33,24 @@ class TLabel : public TGraphicControl {
 
 class TButton : public TWinControl {
  public:
-  using TWinControl::TWinControl;
+  // A click happens on the clock that is current when the button is made, as a timer's
+  // events do; with none, at once.
+  explicit TButton(TComponent* owner);
 
   const String& Caption() const { return FCaption; }
   void SetCaption(const String& value);
   const TNotifyEvent& OnClick() const { return FOnClick; }
   void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
-  // Runs OnClick as a press of the button does.
+  bool TabStop() const override { return true; }
+  // Runs OnClick as a press of the button does, at the clock's moment for input.
   void Click();
 
  protected:
-  QWidget* CreateWidget(QWidget* parent) override;
+  std::unique_ptr<TWindowPeer> CreatePeer(TPlatform& platform, TWindowPeer* parent) override;
+  void InitializePeer(TWindowPeer& peer) override;
 
  private:
+  TimerService* FClock;
   String FCaption;
   TNotifyEvent FOnClick;
 };

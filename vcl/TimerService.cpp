@@ -25,6 +25,14 @@ TimerService* CurrentTimerServiceOrNull() {
   return Current();
 }
 
+ModalLoop::ModalLoop() : FClock(CurrentTimerServiceOrNull()) {
+  if (FClock) FClock->ModalLoopBegins();
+}
+
+ModalLoop::~ModalLoop() {
+  if (FClock) FClock->ModalLoopEnds();
+}
+
 bool CountdownQueue::Arm(TimerClient& client, unsigned interval, Milliseconds from) {
   Disarm(client);
   if (interval == 0) return false;
@@ -61,6 +69,7 @@ TimerClient* CountdownQueue::FireNext() {
   if (FQueue.empty()) return nullptr;
   auto [due, started, client] = *FQueue.begin();
   MoveTo(due);
+  FLastFired = due;
   unsigned interval = FArmed.at(client).interval;
   Disarm(*client);
   // The next period is timed from this firing. Past the clock's range the timer just ends.
@@ -80,12 +89,36 @@ int CountdownQueue::FireDue(Milliseconds limit, bool inclusive, Milliseconds* la
   return fired;
 }
 
+void CountdownQueue::Input(Milliseconds at, const std::function<void()>& event) {
+  FireDue(at, false);
+  MoveTo(at);
+  event();
+}
+
 bool VirtualClock::Arm(TimerClient& client, unsigned interval) {
   return FQueue.Arm(client, interval, FQueue.Now());
 }
 
 void VirtualClock::Disarm(TimerClient& client) {
   FQueue.Disarm(client);
+}
+
+void VirtualClock::Input(const std::function<void()>& event) {
+  if (FInInput) {
+    event();
+    return;
+  }
+  InputAt(FQueue.Now() + (FQueue.FiredAtNow() ? 1 : 0), event);
+}
+
+void VirtualClock::InputAt(Milliseconds at, const std::function<void()>& event) {
+  struct Inside {
+    bool& flag;
+    bool outer;
+    ~Inside() { flag = outer; }
+  } inside{FInInput, FInInput};
+  FInInput = true;
+  FQueue.Input(at, event);
 }
 
 void VirtualClock::Advance(Milliseconds time, bool inclusive) {

@@ -33,8 +33,25 @@ class TimerService {
   // The moment the program stands at, in ms from its start: while a countdown's event is
   // handled, that countdown's due time.
   virtual Milliseconds Now() const = 0;
-  // Runs input from outside (a click, a key) at the moment it happens at.
-  virtual void Input(const std::function<void()>& event) { event(); }
+  // Runs input from outside (a click, a key) at the moment it happens at, after every
+  // countdown due before that moment.
+  virtual void Input(const std::function<void()>& event) = 0;
+  // An event's handler runs a modal loop (a message box): until it ends, countdowns go on
+  // firing inside it, as they would outside any event.
+  virtual void ModalLoopBegins() {}
+  virtual void ModalLoopEnds() {}
+};
+
+// Tells the current clock, if any, that a modal loop runs for the length of a scope.
+class ModalLoop {
+ public:
+  ModalLoop();
+  ~ModalLoop();
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+
+ private:
+  TimerService* FClock;
 };
 
 // The service new timers are given. Returns the one it replaced.
@@ -83,6 +100,11 @@ class CountdownQueue {
   // Fires, in order, every countdown due at or before `limit` (or strictly before it when not
   // `inclusive`); returns how many, and the last due time served in `lastDue`.
   int FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue = nullptr);
+  // Input at moment `at`: everything due before it fires first, then the clock stands at `at`
+  // (or where it already stands, if later) and the event runs.
+  void Input(Milliseconds at, const std::function<void()>& event);
+  // Whether a countdown has fired at the moment the clock stands at.
+  bool FiredAtNow() const { return FLastFired == FNow; }
 
  private:
   struct Countdown {
@@ -94,6 +116,7 @@ class CountdownQueue {
   void Start(TimerClient& client, unsigned interval, Milliseconds from);
 
   Milliseconds FNow = 0;
+  std::optional<Milliseconds> FLastFired;
   std::uint64_t FStarts = 0;
   std::optional<std::size_t> FLimit;
   std::map<TimerClient*, Countdown> FArmed;
@@ -106,6 +129,12 @@ class VirtualClock : public TimerService {
   bool Arm(TimerClient& client, unsigned interval) override;
   void Disarm(TimerClient& client) override;
   Milliseconds Now() const override { return FQueue.Now(); }
+  // Input happens at the moment the clock stands at, or, once a countdown has fired at that
+  // moment, at the next millisecond: as on the game's clock, input never comes between two
+  // countdowns due at one moment. Input inside an input's event happens at that moment.
+  void Input(const std::function<void()>& event) override;
+  // Input at a chosen moment, for a driver that replays input times.
+  void InputAt(Milliseconds at, const std::function<void()>& event);
 
   std::optional<Milliseconds> NextDue() const { return FQueue.NextDue(); }
   std::size_t LiveTimers() const { return FQueue.Live(); }
@@ -122,6 +151,7 @@ class VirtualClock : public TimerService {
   void Advance(Milliseconds time, bool inclusive);
 
   CountdownQueue FQueue;
+  bool FInInput = false;
 };
 
 }  // namespace vcl

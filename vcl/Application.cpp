@@ -1,0 +1,48 @@
+// The application object. It makes the platform the program runs on, so it is linked with a
+// backend: programs and the suites that build windows link it, the component model alone not.
+#include "Dispatch.h"
+#include "Forms.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
+  FPlatform = MakePlatform(argc, argv);
+  FPreviousPlatform = SetCurrentPlatform(FPlatform.get());
+  FTimers = FPlatform->MakeClock();
+  FPreviousTimers = SetCurrentTimerService(FTimers.get());
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  // Forms and their timers go before the platform and the clock they rely on.
+  DestroyComponents();
+  SetErrorDisplay(nullptr);
+  SetCurrentTimerService(FPreviousTimers);
+  FTimers.reset();
+  SetCurrentPlatform(FPreviousPlatform);
+  FPlatform.reset();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  FPlatform->Initialize();
+  SetErrorDisplay([this](const String& message) { ShowException(message); });
+}
+
+void TApplication::SetDesktopFileName(const String& id) {
+  FPlatform->SetDesktopFileName(id);
+}
+
+int TApplication::Run() {
+  if (!FMainForm) return 0;
+  FMainForm->Show();
+  return FPlatform->Run();
+}
+
+void TApplication::ShowException(const String& message) {
+  FPlatform->ShowError(FTitle, message, FMainForm);
+}
+
+}  // namespace vcl

@@ -1,0 +1,58 @@
+// What the Qt backend's pieces share among themselves.
+#pragma once
+
+#include <QApplication>
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+
+#include "QtBackend.h"
+#include "vcl/Forms.h"
+
+namespace vcl::qt {
+
+inline QRect ToQRect(const TRect& rect) {
+  return QRect(rect.Left, rect.Top, rect.Width(), rect.Height());
+}
+inline TRect ToTRect(const QRect& rect) {
+  return TRect::Bounds(rect.x(), rect.y(), rect.width(), rect.height());
+}
+TRegion ToTRegion(const QRegion& region);
+
+// The embedded stand-in faces, made known to Qt's font database.
+void RegisterEmbeddedFonts();
+
+// A windowed control's widget.
+class QtWindowPeer {
+ public:
+  virtual ~QtWindowPeer() = default;
+  virtual QWidget* Widget() const = 0;
+};
+
+// The form's window; its interface for assistive technology is made by InstallAccessibility().
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(TForm& form);
+  TForm& Form() const { return FForm; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TForm& FForm;
+};
+
+void InstallAccessibility();
+// Tells assistive technology that a graphic control of the form in `window` changed its text.
+void AnnounceTextChange(QWidget* window, TGraphicControl& control);
+
+std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent);
+std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent);
+
+// Makes Qt's application. Qt's messages are held back meanwhile; when no display can be had,
+// the program says so in one line and exits with 1, instead of Qt's abort.
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv);
+
+}  // namespace vcl::qt

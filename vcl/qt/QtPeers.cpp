@@ -1,0 +1,240 @@
+// Windowed controls on Qt widgets, and the canvas that graphic controls paint on.
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "QtInternals.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/StdCtrls.h"
+
+namespace vcl::qt {
+
+TRegion ToTRegion(const QRegion& region) {
+  TRegion rects;
+  for (const QRect& rect : region) rects.push_back(ToTRect(rect));
+  return rects;
+}
+
+namespace {
+
+// The picture's own pixels seen as a Qt image, without a copy: only while painting it.
+QImage View(const TPicture& picture) {
+  return QImage(reinterpret_cast<const uchar*>(picture.Pixels()), picture.Width(), picture.Height(),
+                qsizetype(picture.Width()) * 4, QImage::Format_RGB32);
+}
+
+class Canvas : public TCanvas {
+ public:
+  explicit Canvas(QPainter& painter) : FPainter(painter) {}
+  void FillRect(const TRect& rect, TColor color) override {
+    FPainter.fillRect(ToQRect(rect), ToQColor(color));
+  }
+  void Draw(int x, int y, const TPicture& picture, const TRect& source) override {
+    if (picture.Empty()) return;
+    FPainter.drawImage(QPoint(x, y), View(picture), ToQRect(source));
+  }
+  void TextOut(int x, int y, const String& text, const TFont& font) override {
+    QFont face = ToQFont(font);
+    FPainter.setFont(face);
+    FPainter.setPen(ToQColor(font.Color));
+    FPainter.drawText(x, y + QFontMetrics(face).ascent(), QString::fromStdString(text));
+  }
+  void IntersectClip(const TRect& rect) override {
+    FPainter.save();
+    FPainter.setClipRect(ToQRect(rect), Qt::IntersectClip);
+  }
+  void RestoreClip() override { FPainter.restore(); }
+
+ private:
+  QPainter& FPainter;
+};
+
+// Presses and releases the left mouse button at the widget's centre, through Qt's events.
+void PressWidget(QWidget* widget) {
+  if (!widget) return;
+  const QPointF local = QRectF(widget->rect()).center();
+  const QPointF global = widget->mapToGlobal(local);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+  }
+}
+
+QWidget* WidgetOf(const TWindowPeer* peer) {
+  auto* qt = dynamic_cast<const QtWindowPeer*>(peer);
+  return qt ? qt->Widget() : nullptr;
+}
+
+// What every windowed control's peer does the same way, on a widget of type W that the peer
+// owns. The widget may go before the peer when its Qt parent is deleted first.
+template <class Base, class W>
+class WidgetPeer : public Base, public QtWindowPeer {
+ public:
+  explicit WidgetPeer(W* widget) : FWidget(widget) {}
+  ~WidgetPeer() override { delete FWidget.data(); }
+
+  QWidget* Widget() const override { return FWidget.data(); }
+  W* Typed() const { return FWidget.data(); }
+
+  void SetBounds(const TRect& bounds) override {
+    if (FWidget) FWidget->setGeometry(ToQRect(bounds));
+  }
+  void SetVisible(bool visible) override {
+    if (FWidget) FWidget->setVisible(visible);
+  }
+  void SetCaption(const String&) override {}
+  void SetFont(const TFont& font) override {
+    if (FWidget) FWidget->setFont(ToQFont(font));
+  }
+  void Invalidate(const TRect& rect) override {
+    if (FWidget) FWidget->update(ToQRect(rect));
+  }
+  bool Focused() const override { return FWidget && FWidget->hasFocus(); }
+  void SetFocus() override {
+    if (FWidget) FWidget->setFocus(Qt::OtherFocusReason);
+  }
+  void SetTabOrder(const std::vector<TWindowPeer*>& chain) override {
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+      QWidget *before = WidgetOf(chain[i - 1]), *after = WidgetOf(chain[i]);
+      if (before && after) QWidget::setTabOrder(before, after);
+    }
+  }
+  void Press() override { PressWidget(FWidget.data()); }
+
+ private:
+  QPointer<W> FWidget;
+};
+
+class ButtonPeer : public WidgetPeer<TWindowPeer, QPushButton> {
+ public:
+  ButtonPeer(TButton& button, QWidget* parent) : WidgetPeer(new QPushButton(parent)) {
+    QPushButton* widget = Typed();
+    widget->setObjectName(QString::fromStdString(button.Name()));
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->setAutoDefault(true);  // Enter presses the focused button, as Space does
+    QObject::connect(widget, &QPushButton::clicked, [&button] { button.Click(); });
+  }
+  void SetCaption(const String& caption) override {
+    if (Typed()) Typed()->setText(QString::fromStdString(caption));
+  }
+};
+
+class PanelPeer : public WidgetPeer<TWindowPeer, QFrame> {
+ public:
+  PanelPeer(TPanel& panel, QWidget* parent) : WidgetPeer(new QFrame(parent)) {
+    Typed()->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Typed()->setObjectName(QString::fromStdString(panel.Name()));
+  }
+};
+
+class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {
+ public:
+  explicit FormPeer(TForm& form) : WidgetPeer(new FormWindow(form)) {}
+
+  void SetBounds(const TRect& bounds) override {
+    if (!Typed()) return;
+    Typed()->move(bounds.Left, bounds.Top);
+    Typed()->resize(bounds.Width(), bounds.Height());
+  }
+  void SetCaption(const String& caption) override {
+    if (Typed()) Typed()->setWindowTitle(QString::fromStdString(caption));
+  }
+  void SetBorderIcons(TBorderIcons icons) override {
+    if (!Typed()) return;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (Has(icons, TBorderIcon::SystemMenu))
+      flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (Has(icons, TBorderIcon::Minimize)) flags |= Qt::WindowMinimizeButtonHint;
+    if (Has(icons, TBorderIcon::Maximize)) flags |= Qt::WindowMaximizeButtonHint;
+    Typed()->setWindowFlags(flags);
+  }
+  void SetIcon(const TIcon& icon) override {
+    if (!Typed()) return;
+    QIcon drawn;
+    for (const String& name : icon.Names())
+      drawn.addFile(QStringLiteral(":/assets/") + QString::fromStdString(name));
+    Typed()->setWindowIcon(drawn);
+  }
+  void Show() override {
+    if (Typed()) Typed()->show();
+  }
+  void Close() override {
+    if (Typed()) Typed()->close();
+  }
+  bool Minimized() const override { return Typed() && Typed()->isMinimized(); }
+  void Minimize() override {
+    if (Typed()) Typed()->showMinimized();
+  }
+  void Restore() override {
+    if (Typed()) Typed()->showNormal();
+  }
+  TPicture Render() const override {
+    if (!Typed()) return {};
+    return ToPicture(Typed()->grab().toImage());
+  }
+  void TextChanged(TGraphicControl& control) override { AnnounceTextChange(Typed(), control); }
+};
+
+}  // namespace
+
+FormWindow::FormWindow(TForm& form) : FForm(form) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Some window managers maximise a window whatever its hints say; it goes straight back.
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) &&
+      !Has(FForm.BorderIcons(), TBorderIcon::Maximize)) {
+    QTimer::singleShot(0, this, [this] {
+      setWindowState(windowState() & ~Qt::WindowMaximized);
+      resize(FForm.Width(), FForm.Height());
+    });
+  }
+}
+
+void FormWindow::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  Canvas canvas(painter);
+  FForm.PaintArea(canvas, ToTRegion(event->region()));
+}
+
+std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+  return std::make_unique<FormPeer>(form);
+}
+
+std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent) {
+  return std::make_unique<ButtonPeer>(button, WidgetOf(&parent));
+}
+
+std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent) {
+  return std::make_unique<PanelPeer>(panel, WidgetOf(&parent));
+}
+
+QWidget* Widget(const TWinControl& control) {
+  return WidgetOf(control.Peer());
+}
+
+QImage ToQImage(const TPicture& picture) {
+  if (picture.Empty()) return {};
+  return View(picture).copy();
+}
+
+TPicture ToPicture(const QImage& image) {
+  if (image.isNull()) return {};
+  QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  std::vector<std::uint32_t> pixels(std::size_t(rgb.width()) * std::size_t(rgb.height()));
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
+    std::copy(row, row + rgb.width(), pixels.begin() + std::ptrdiff_t(y) * rgb.width());
+  }
+  return TPicture(rgb.width(), rgb.height(), std::move(pixels));
+}
+
+}  // namespace vcl::qt
