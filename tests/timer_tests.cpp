@@ -152,6 +152,26 @@ TEST_F(TimerTest, RunBeforeStopsShortOfTheInstant) {
   EXPECT_EQ(fired[0], (Times{100, 200}));
 }
 
+// Input comes before every countdown due at its moment or after all of them, never between:
+// after a bare FireNext() it waits for the rest of that moment and happens at the next one.
+TEST_F(TimerTest, InputNeverComesBetweenTwoCountdownsDueTogether) {
+  std::vector<std::pair<char, Milliseconds>> order;
+  vcl::TTimer a(nullptr, clock), b(nullptr, clock);
+  a.SetInterval(100);
+  a.SetOnTimer([&](vcl::TObject*) { order.emplace_back('a', clock.Now()); });
+  b.SetInterval(100);
+  b.SetOnTimer([&](vcl::TObject*) { order.emplace_back('b', clock.Now()); });
+  clock.RunBefore(100);
+  clock.Input([&] { order.emplace_back('i', clock.Now()); });  // at 100, before both
+  clock.FireNext();                                            // a at 100
+  clock.Input([&] {
+    order.emplace_back('j', clock.Now());
+    clock.Input([&] { order.emplace_back('k', clock.Now()); });  // inside: the same moment
+  });
+  EXPECT_EQ(order, (std::vector<std::pair<char, Milliseconds>>{
+                       {'i', 100}, {'a', 100}, {'b', 100}, {'j', 101}, {'k', 101}}));
+}
+
 TEST_F(TimerTest, EnablingWithNoTimerLeftRaisesAndTheTimerStaysSilent) {
   clock.SetLimit(1);
   MakeTimer(100);
