@@ -17,7 +17,7 @@ else
   CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all packages configure build run test bench package assets references format clean
+.PHONY: all packages configure build run test bench package assets references format format-check clean
 
 all: build
 
@@ -53,8 +53,12 @@ references: build
 	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen ./$(BUILD)/picture_tests
 	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 ./$(BUILD)/picture_tests
 
-format:
+format: packages
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails, naming the files, when any C++ file is not as clang-format would write it.
+format-check: packages
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf build build-sanitize
