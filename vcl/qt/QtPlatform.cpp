@@ -1,6 +1,7 @@
 // The platform on Qt 6 Widgets: what vcl/Platform.h asks for.
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "QtInternals.h"
 
@@ -36,6 +37,10 @@ class QtPlatform : public TPlatform {
   std::unique_ptr<RealClock> MakeClock() override { return qt::MakeClock(); }
 
   int Run() override { return FApplication->exec(); }
+  void Terminate(int exitCode) override { QCoreApplication::exit(exitCode); }
+  void Post(std::function<void()> action) override {
+    QTimer::singleShot(0, FApplication.get(), std::move(action));
+  }
 
   void ShowError(const String& title, const String& message, TForm* owner) override {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
