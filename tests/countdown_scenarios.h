@@ -94,7 +94,7 @@ inline const std::vector<Scenario>& Scenarios() {
        [](Harness& h) {
          h.Add("a", 50);
          h.Add("b", 100);
-         At(h, 20, [](Harness& h) { h.Add("c", 80); });
+         At(h, 20, [](Harness& then) { then.Add("c", 80); });
        },
        100,
        {{20, "at20"}, {50, "a"}, {100, "b"}, {100, "c"}, {100, "a"}},
@@ -102,9 +102,9 @@ inline const std::vector<Scenario>& Scenarios() {
       {"assigning the value held leaves the countdown alone",
        [](Harness& h) {
          h.Add("a", 100);
-         At(h, 60, [](Harness& h) {
-           h.Get("a").SetInterval(100);
-           h.Get("a").SetEnabled(true);
+         At(h, 60, [](Harness& then) {
+           then.Get("a").SetInterval(100);
+           then.Get("a").SetEnabled(true);
          });
        },
        250,
@@ -113,7 +113,7 @@ inline const std::vector<Scenario>& Scenarios() {
       {"another interval starts a fresh countdown",
        [](Harness& h) {
          h.Add("a", 100);
-         At(h, 60, [](Harness& h) { h.Get("a").SetInterval(30); });
+         At(h, 60, [](Harness& then) { then.Get("a").SetInterval(30); });
        },
        170,
        {{60, "at60"}, {90, "a"}, {120, "a"}, {150, "a"}},
@@ -121,9 +121,9 @@ inline const std::vector<Scenario>& Scenarios() {
       {"disabling and enabling again starts a fresh countdown",
        [](Harness& h) {
          h.Add("a", 100);
-         At(h, 60, [](Harness& h) {
-           h.Get("a").SetEnabled(false);
-           h.Get("a").SetEnabled(true);
+         At(h, 60, [](Harness& then) {
+           then.Get("a").SetEnabled(false);
+           then.Get("a").SetEnabled(true);
          });
        },
        170,

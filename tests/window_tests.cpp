@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
         Press{"Enter",
               [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter); }}),
-    [](const auto& info) { return std::string(info.param.how); });
+    [](const auto& test) { return std::string(test.param.how); });
 
 TEST_F(WindowTest, TabMovesBetweenTheTwoButtonsOnly) {
   Show();
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Exit{"ExitButton",
                            [](TForm1& f) { QTest::mouseClick(W(f.BitBtn1), Qt::LeftButton); }},
                       Exit{"CloseBox", [](TForm1& f) { W(&f)->windowHandle()->close(); }}),
-    [](const auto& info) { return std::string(info.param.how); });
+    [](const auto& test) { return std::string(test.param.how); });
 
 TEST_F(WindowTest, ResizingMovesNothingAndShowsNoScrollBars) {
   Show();
