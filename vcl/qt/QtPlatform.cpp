@@ -1,4 +1,5 @@
 // The platform on Qt 6 Widgets: what vcl/Platform.h asks for.
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
@@ -32,6 +33,14 @@ class QtPlatform : public TPlatform {
 
   TPicture LoadPicture(const String& name) override {
     return ToPicture(QImage(QStringLiteral(":/assets/") + QString::fromStdString(name)));
+  }
+
+  String EncodePng(const TPicture& picture) override {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!ToQImage(picture).save(&buffer, "png")) throw Exception("Cannot encode the picture");
+    return bytes.toStdString();
   }
 
   std::unique_ptr<RealClock> MakeClock() override { return qt::MakeClock(); }
