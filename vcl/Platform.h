@@ -79,8 +79,10 @@ class TPlatform {
   virtual TSize TextExtent(const TFont& font, const String& text) = 0;
   // A picture carried inside the program, by its file name; empty if there is none.
   virtual TPicture LoadPicture(const String& name) = 0;
-  // The picture as the bytes of a PNG file, for tools that save what the window shows.
+  // The picture as the bytes of a PNG file, and back, for tools and tests that keep pictures of
+  // what the window shows; decoding bytes that are no PNG gives an empty picture.
   virtual String EncodePng(const TPicture& picture) = 0;
+  virtual TPicture DecodePng(const String& bytes) = 0;
 
   // The game's clock, woken by the platform's own timer.
   virtual std::unique_ptr<RealClock> MakeClock() = 0;

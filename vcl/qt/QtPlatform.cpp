@@ -43,6 +43,11 @@ class QtPlatform : public TPlatform {
     return bytes.toStdString();
   }
 
+  TPicture DecodePng(const String& bytes) override {
+    return ToPicture(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                      int(bytes.size()), "png"));
+  }
+
   std::unique_ptr<RealClock> MakeClock() override { return qt::MakeClock(); }
 
   int Run() override { return FApplication->exec(); }
