@@ -44,8 +44,8 @@ class QtPlatform : public TPlatform {
   }
 
   TPicture DecodePng(const String& bytes) override {
-    return ToPicture(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                      int(bytes.size()), "png"));
+    return ToPicture(
+        QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "png"));
   }
 
   std::unique_ptr<RealClock> MakeClock() override { return qt::MakeClock(); }
