@@ -1,0 +1,85 @@
+# Tests of the Windows build, run by ctest under Wine through scripts/wine-run, the toolchain's
+# CMAKE_CROSSCOMPILING_EMULATOR, in a Wine prefix of this build folder's own.
+#   virdalon_wine_gtest(target)   registers every GoogleTest case of a test executable
+include(GoogleTest)
+
+# GoogleTest from the sources Debian ships in libgtest-dev, built here with the cross compiler.
+set(VIRDALON_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (libgtest-dev)")
+if(NOT EXISTS ${VIRDALON_GTEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest sources in ${VIRDALON_GTEST_SOURCE}: apt-get install libgtest-dev")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${VIRDALON_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "No CMAKE_CROSSCOMPILING_EMULATOR to run tests with: use the toolchain files")
+endif()
+list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 VIRDALON_WINE_RUN)
+set(VIRDALON_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
+
+# One Wine session for the whole ctest run: started before the first test, ended after the last,
+# so that no Wine process outlives the run.
+add_test(NAME Wine.SessionStarts COMMAND ${VIRDALON_WINE_RUN} --prefix ${VIRDALON_WINE_PREFIX} --start)
+add_test(NAME Wine.SessionEnds COMMAND ${VIRDALON_WINE_RUN} --prefix ${VIRDALON_WINE_PREFIX} --stop)
+set_tests_properties(Wine.SessionStarts PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+set_tests_properties(Wine.SessionEnds PROPERTIES FIXTURES_CLEANUP wine)
+
+# What every test under Wine must show to pass. Wine's own status is not enough: it can end with
+# 0 when the program never ran. So a test passes only on GoogleTest's own word that its one case
+# passed, and fails on a failed case or on any status but 0, which wine-run reports in words.
+set(VIRDALON_WINE_TEST_PROPERTIES
+    FIXTURES_REQUIRED wine
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|wine-run: .* exited with status")
+
+# Cases are listed when ctest starts, not at build time, so that building needs no Wine.
+function(virdalon_wine_gtest target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES ${VIRDALON_WINE_TEST_PROPERTIES})
+  # A program that lists nothing would add no case, and so fail nothing: this one fails instead.
+  add_test(NAME ${target}.ListsItsCases COMMAND ${target} --gtest_list_tests)
+  set_tests_properties(${target}.ListsItsCases PROPERTIES FIXTURES_REQUIRED wine
+                       PASS_REGULAR_EXPRESSION "\n  [A-Za-z_]"
+                       FAIL_REGULAR_EXPRESSION "wine-run: .* exited with status")
+endfunction()
+
+# Writes into the build folder a test source made of `source`'s cases from the line that begins
+# with FROM to its end (its anonymous namespace's close included), after the INCLUDES (<system>
+# or the project's): for a test file whose first cases need what this build does not have yet.
+function(virdalon_cases_from source)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FROM;INTO" "INCLUDES")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+  string(FIND "${text}" "\n${arg_FROM}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${source} has no line beginning with ${arg_FROM}")
+  endif()
+  string(SUBSTRING "${text}" ${at} -1 cases)
+  set(head "// Made by the build from ${source}, from ${arg_FROM} on: do not edit.\n")
+  foreach(header IN LISTS arg_INCLUDES)
+    if(NOT header MATCHES "^<")
+      set(header "\"${header}\"")
+    endif()
+    string(APPEND head "#include ${header}\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/${arg_INTO}.new "${head}\nnamespace {\n${cases}")
+  file(COPY_FILE ${PROJECT_BINARY_DIR}/${arg_INTO}.new ${PROJECT_BINARY_DIR}/${arg_INTO}
+       ONLY_IF_DIFFERENT)
+endfunction()
+
+# The harness's own checks, each a program that must count as failed: one that ends with 0 and
+# says nothing (as Wine may when the program never ran), one whose DLL is missing.
+set(harness ${PROJECT_SOURCE_DIR}/tests/wine/harness.cpp)
+add_executable(wine-harness-silent ${harness})
+add_library(wine-harness-library SHARED ${harness})
+target_compile_definitions(wine-harness-library PRIVATE HARNESS_LIBRARY)
+set_target_properties(wine-harness-library PROPERTIES
+                      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/wine-harness-elsewhere)
+add_executable(wine-harness-unloadable ${harness})
+target_compile_definitions(wine-harness-unloadable PRIVATE HARNESS_UNLOADABLE)
+target_link_libraries(wine-harness-unloadable PRIVATE wine-harness-library)
+add_test(NAME Wine.AProgramThatSaysNothingFails COMMAND wine-harness-silent)
+add_test(NAME Wine.AProgramThatCannotLoadFails COMMAND wine-harness-unloadable)
+set_tests_properties(Wine.AProgramThatSaysNothingFails Wine.AProgramThatCannotLoadFails PROPERTIES
+                     ${VIRDALON_WINE_TEST_PROPERTIES} WILL_FAIL TRUE)
