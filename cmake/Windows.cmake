@@ -14,4 +14,6 @@ add_compile_options(-Wall -Wextra)
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 # libgcc, libstdc++ and winpthread linked in: a .exe that imports only the system's own DLLs.
 # ASLR with high-entropy addresses and DEP are binutils' defaults for PE; stated so they stay.
-add_link_options(-static -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+# No link time in the PE header, which would differ from build to build.
+add_link_options(-static -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--tsaware
+                 -Wl,--no-insert-timestamp)
