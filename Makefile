@@ -27,7 +27,7 @@ else
 endif
 
 .PHONY: all packages configure build run test bench package assets references format clean \
-        windows-configure windows test-windows
+        windows-configure windows test-windows package-windows
 
 all: build
 
@@ -75,6 +75,10 @@ windows: windows-configure
 # Under Wine, in a Wine prefix of the build folder's own (made once, about 10 s); no display.
 test-windows: windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# build-windows/virdalon-<version>-win64.zip and the installer virdalon-<version>-win64.exe.
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -83,3 +83,16 @@ add_test(NAME Wine.AProgramThatSaysNothingFails COMMAND wine-harness-silent)
 add_test(NAME Wine.AProgramThatCannotLoadFails COMMAND wine-harness-unloadable)
 set_tests_properties(Wine.AProgramThatSaysNothingFails Wine.AProgramThatCannotLoadFails PROPERTIES
                      ${VIRDALON_WINE_TEST_PROPERTIES} WILL_FAIL TRUE)
+
+# Every .exe runs on a bare Windows: it imports only the system's own DLLs, never MinGW's
+# runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll), which it carries inside.
+function(virdalon_imports_only_system_dlls)
+  set(files)
+  foreach(target IN LISTS ARGN)
+    list(APPEND files $<TARGET_FILE:${target}>)
+  endforeach()
+  set(system "KERNEL32|USER32|GDI32|COMCTL32|SHELL32|ADVAPI32|ole32|OLEAUT32|UxTheme|dwmapi|IMM32|msvcrt|VERSION|WINMM|api-ms-win-[a-z0-9-]+")
+  add_test(NAME Release.ImportsOnlySystemDlls
+           COMMAND sh -c "for exe in \"$@\"; do dlls=$(\"$0\" -p \"$exe\" | sed -n 's/^\\tDLL Name: //p'); [ -n \"$dlls\" ] || { echo \"$exe: no imports read\"; exit 1; }; other=$(printf '%s\\n' $dlls | grep -viE '^(${system})\\.dll$'); [ -z \"$other\" ] || { echo \"$exe imports $other\"; exit 1; }; echo \"$exe: \" $dlls; done"
+                   ${CMAKE_OBJDUMP} ${files})
+endfunction()
