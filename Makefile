@@ -27,7 +27,7 @@ else
 endif
 
 .PHONY: all packages configure build run test bench package assets references format format-check \
-        clean windows-configure windows test-windows package-windows
+        clean windows-configure windows test-windows bench-windows package-windows
 
 all: build
 
@@ -75,6 +75,11 @@ windows: windows-configure
 # Under Wine, in a Wine prefix of the build folder's own (made once, about 10 s); no display.
 test-windows: windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Windows build's figures under Wine in Xvfb: the same races as make bench, with the CPU of
+# the game and of Wine's server, and how soon the window is up. Needs an idle machine to mean much.
+bench-windows: windows
+	bash bench/wine-bench.sh $(WINDOWS_BUILD)
 
 # build-windows/virdalon-<version>-win64.zip and the installer virdalon-<version>-win64.exe.
 package-windows: windows

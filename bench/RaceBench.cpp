@@ -46,8 +46,9 @@ class Contention {
 
 // Races `races` times back to back on the real clock, each pressed as soon as the last ended.
 // `sink` is where the session's trace recorder sends its lines.
-void RunPass(TForm1& form, race::State& state, vcl::RealClock& clock, PassFigures& pass, int races,
-             const SessionOptions& options, std::function<void(const std::string&)>& sink) {
+void RunPass(const char* name, TForm1& form, race::State& state, vcl::RealClock& clock,
+             PassFigures& pass, int races, const SessionOptions& options,
+             std::function<void(const std::string&)>& sink) {
   vcl::TPlatform& platform = vcl::Application->Platform();
   Clock::time_point pressedAt;
   vcl::Milliseconds pressMoment = 0;
@@ -78,12 +79,14 @@ void RunPass(TForm1& form, race::State& state, vcl::RealClock& clock, PassFigure
     pass.late.push_back(wake.lateMs);
     ++pass.wakeUps;
   });
+  if (options.mark) options.mark(name, true);
   std::uint64_t paintedBefore = form.PaintedArea();
   double cpuBefore = options.threadCpuSeconds ? options.threadCpuSeconds() : 0;
   Clock::time_point wallBefore = Clock::now();
   platform.Post([&form] { form.Button1->Click(); });
   platform.Run();
   pass.wallS = Ms(Clock::now() - wallBefore) / 1000.0;
+  if (options.mark) options.mark(name, false);
   if (options.threadCpuSeconds)
     pass.cpuPct = 100.0 * (options.threadCpuSeconds() - cpuBefore) / pass.wallS;
   pass.paintedPerWakeUp =
@@ -128,10 +131,10 @@ SessionFigures RunSession(const SessionOptions& options) {
   SessionFigures figures;
   figures.waker = clock.WakerName();
 
-  RunPass(form, state, clock, figures.idle, options.races, options, sink);
+  RunPass("idle", form, state, clock, figures.idle, options.races, options, sink);
   if (options.busyRaces > 0) {
     Contention busy;
-    RunPass(form, state, clock, figures.busy, options.busyRaces, options, sink);
+    RunPass("busy", form, state, clock, figures.busy, options.busyRaces, options, sink);
   }
   figures.stalls = clock.Stalls();
 

@@ -39,6 +39,8 @@ struct SessionOptions {
   std::function<double()> threadCpuSeconds;
   // Read after every race (resident memory, say); empty: nothing read.
   std::function<double()> afterRace;
+  // Told as each pass ("idle", "busy") begins and ends, for measures taken from outside.
+  std::function<void(const char* pass, bool begins)> mark;
 };
 
 // Races on the application's clock: `races` back to back, each pressed as soon as the last
