@@ -1,4 +1,5 @@
-// Ownership of components and the guard around every event, on the layer's platform-free core.
+// Ownership of components, the guard around every event, and the rectangles that repaints are
+// made of, on the layer's platform-free core.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -8,6 +9,7 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Dispatch.h"
+#include "vcl/Types.h"
 
 namespace {
 
@@ -87,6 +89,29 @@ TEST(Dispatch, ADisplayThatFailsItselfLetsNothingEscape) {
   // Guarded is noexcept: anything escaping it would end the program here.
   vcl::Guarded([] { throw std::runtime_error("first"); });
   vcl::SetErrorDisplay(previous);
+}
+
+// The part of a picture a repaint draws is its bounds met with the area: a wrong meeting draws
+// outside the area, or reads past the picture, on a platform that does not clip for us.
+TEST(Rectangles, MeetWhereBothLie) {
+  using vcl::TRect;
+  struct Case {
+    TRect a, b, meet;
+  };
+  for (const Case& c : {
+           Case{TRect::Bounds(0, 0, 940, 536), TRect::Bounds(72, 24, 48, 48),
+                TRect::Bounds(72, 24, 48, 48)},
+           Case{TRect::Bounds(72, 24, 48, 48), TRect::Bounds(100, 0, 100, 30),
+                TRect{100, 24, 120, 30}},
+           Case{TRect::Bounds(0, 0, 10, 10), TRect::Bounds(10, 0, 10, 10), TRect{10, 0, 10, 10}},
+       }) {
+    EXPECT_EQ(c.a & c.b, c.meet);
+    EXPECT_EQ(c.b & c.a, c.meet);
+    EXPECT_EQ(c.a.Intersects(c.b), !c.meet.Empty());
+  }
+  EXPECT_TRUE(vcl::Intersects({TRect::Bounds(0, 0, 5, 5), TRect::Bounds(50, 50, 5, 5)},
+                              TRect::Bounds(52, 40, 10, 11)));
+  EXPECT_FALSE(vcl::Intersects({TRect::Bounds(0, 0, 5, 5)}, TRect::Bounds(5, 0, 5, 5)));
 }
 
 }  // namespace
