@@ -140,8 +140,11 @@ void Window::OrderTabs(const std::vector<TWindowPeer*>& chain) const {
 class ChildPeer : public TWindowPeer, public Window {
  public:
   ChildPeer(Window& parent, const wchar_t* windowClass, DWORD style) : FParent(parent) {
+    // A control id of its own, by which the dialog manager names the button Enter presses.
+    static int lastId = 100;
     FHandle = CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
-                              parent.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+                              parent.Handle(), reinterpret_cast<HMENU>(INT_PTR(++lastId)),
+                              GetModuleHandleW(nullptr), nullptr);
     if (!FHandle) throw EOutOfResources("Cannot create a window");
     SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(parent.ChildFont()), FALSE);
@@ -417,6 +420,15 @@ LRESULT FormPeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT box;
       if (GetClipBox(reinterpret_cast<HDC>(wParam), &box) != ERROR)
         PaintInto(reinterpret_cast<HDC>(wParam), {box});
+      return 0;
+    }
+    case DM_GETDEFID: {
+      // What Enter presses: the focused button. Wine's dialog manager asks this even where the
+      // focused button says it is the default one.
+      HWND focus = GetFocus();
+      if (focus && GetParent(focus) == window &&
+          (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+        return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
       return 0;
     }
     case WM_COMMAND:
