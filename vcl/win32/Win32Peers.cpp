@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Win32Accessibility.h"
 #include "Win32Internals.h"
 #include "vcl/Dispatch.h"
 #include "vcl/ExtCtrls.h"
@@ -331,7 +332,9 @@ class FormPeer : public TFormPeer, public Window {
     if (FHandle) ShowWindow(FHandle, SW_RESTORE);
   }
   TPicture Render() const override;
-  void TextChanged(TGraphicControl&) override {}
+  void TextChanged(TGraphicControl& control) override {
+    FAccessibility.TextChanged(FHandle, control);
+  }
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -389,6 +392,7 @@ class FormPeer : public TFormPeer, public Window {
   HBITMAP FBuffer = nullptr;
   HGDIOBJ FBufferOld = nullptr;
   SIZE FBufferSize{0, 0};
+  FormAccessibility FAccessibility;
 };
 
 LRESULT CALLBACK FormPeer::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -458,6 +462,10 @@ LRESULT FormPeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The close box, the system menu and Alt+F4 close the form as its Close() does.
       FForm.Close();
       return 0;
+    case WM_GETOBJECT:
+      if (LONG(lParam) == OBJID_CLIENT)
+        return FAccessibility.Answer(window, FForm, wParam, [this] { return FDpi; });
+      break;
     case WM_DPICHANGED:
       DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;

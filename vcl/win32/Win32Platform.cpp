@@ -3,6 +3,7 @@
 
 // After <windows.h>, which it needs.
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <array>
@@ -42,10 +43,16 @@ bool IsForm(HWND window) {
 class Win32Platform : public TPlatform {
  public:
   Win32Platform() {
+    // Screen readers reach the form's object through COM, on this thread.
+    FCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     // The buttons' look of common controls 6, which the manifest asks for.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     MessageWindow();
+  }
+
+  ~Win32Platform() override {
+    if (FCom) CoUninitialize();
   }
 
   void Initialize() override { RegisterEmbeddedFonts(); }
@@ -100,6 +107,9 @@ class Win32Platform : public TPlatform {
 
   // Windows matches windows to their program by the executable itself.
   void SetDesktopFileName(const String&) override {}
+
+ private:
+  bool FCom = false;
 };
 
 }  // namespace
