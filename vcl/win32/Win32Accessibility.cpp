@@ -1,0 +1,289 @@
+// The form as screen readers see it, through Active Accessibility (and UI Automation's bridge
+// to it). The buttons are windows of the system's own and speak for themselves; the labels are
+// painted by the form, so its client object lists them after its windows, as simple elements
+// with their text for a name.
+#include "Win32Accessibility.h"
+
+#include <oleacc.h>
+
+#include <vector>
+
+namespace vcl::win32 {
+
+namespace {
+
+class FormAccessible final : public IAccessible {
+ public:
+  FormAccessible(HWND window, TForm& form) : FWindow(window), FForm(&form) {
+    CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
+                              reinterpret_cast<void**>(&FStandard));
+  }
+
+  void Disconnect() {
+    FForm = nullptr;
+    if (FStandard) FStandard->Release();
+    FStandard = nullptr;
+  }
+
+  // The child id of a graphic control that shows text; 0 for none.
+  LONG IdOf(const TGraphicControl& control) {
+    const std::vector<TGraphicControl*> texts = Texts();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (texts[i] == &control) return Windowed() + LONG(i) + 1;
+    return 0;
+  }
+
+  // IUnknown. No IEnumVARIANT: a client then asks for the children one by one, labels included.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(id, __uuidof(IUnknown)) || IsEqualIID(id, __uuidof(IDispatch)) ||
+        IsEqualIID(id, __uuidof(IAccessible))) {
+      *object = static_cast<IAccessible*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --FReferences;
+    if (left == 0) {
+      Disconnect();
+      delete this;
+    }
+    return left;
+  }
+
+  // IDispatch: not scriptable.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    return E_NOTIMPL;
+  }
+
+  // IAccessible
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    return FStandard->get_accParent(parent);
+  }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+    if (!count) return E_POINTER;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    *count = Windowed() + LONG(Texts().size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;  // a simple element of this object
+    // The child windows, in their order, as the system's own objects for windows.
+    if (child.vt == VT_I4 && child.lVal >= 1 && child.lVal <= Windowed()) {
+      const std::vector<HWND> windows = ChildWindows();
+      return AccessibleObjectFromWindow(windows[std::size_t(child.lVal - 1)], LONG(OBJID_WINDOW),
+                                        __uuidof(IDispatch), reinterpret_cast<void**>(object));
+    }
+    return FStandard->get_accChild(child, object);
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    if (!name) return E_POINTER;
+    *name = nullptr;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (TGraphicControl* label = Label(child)) {
+      *name = SysAllocString(Widen(label->AccessibleText()).c_str());
+      return *name ? S_OK : E_OUTOFMEMORY;
+    }
+    return FStandard->get_accName(child, name);
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+    if (!value) return E_POINTER;
+    *value = nullptr;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return FStandard->get_accValue(child, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return FStandard->get_accDescription(child, text);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+    if (!role) return E_POINTER;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) {
+      VariantInit(role);
+      role->vt = VT_I4;
+      role->lVal = ROLE_SYSTEM_STATICTEXT;
+      return S_OK;
+    }
+    return FStandard->get_accRole(child, role);
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    if (!state) return E_POINTER;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) {
+      VariantInit(state);
+      state->vt = VT_I4;
+      state->lVal = STATE_SYSTEM_READONLY;
+      return S_OK;
+    }
+    return FStandard->get_accState(child, state);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return FStandard->get_accHelp(child, text);
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return FStandard->get_accHelpTopic(file, child, topic);
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return FStandard->get_accKeyboardShortcut(child, text);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    return FStandard->get_accFocus(focus);
+  }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    return FStandard->get_accSelection(selection);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+    if (!action) return E_POINTER;
+    *action = nullptr;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return FStandard->get_accDefaultAction(child, action);
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return FStandard->accSelect(flags, child);
+  }
+  HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
+                                        VARIANT child) override {
+    if (!left || !top || !width || !height) return E_POINTER;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (TGraphicControl* label = Label(child)) {
+      const int scale = ScaleOf(FDpi());
+      POINT origin{label->Left() * scale, label->Top() * scale};
+      ClientToScreen(FWindow, &origin);
+      *left = origin.x;
+      *top = origin.y;
+      *width = label->Width() * scale;
+      *height = label->Height() * scale;
+      return S_OK;
+    }
+    return FStandard->accLocation(left, top, width, height, child);
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    return FStandard->accNavigate(direction, start, end);
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* hit) override {
+    if (!hit) return E_POINTER;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    HRESULT result = FStandard->accHitTest(x, y, hit);
+    // The form itself was hit: perhaps on one of its labels.
+    if (result == S_OK && hit->vt == VT_I4 && hit->lVal == CHILDID_SELF) {
+      POINT point{x, y};
+      ScreenToClient(FWindow, &point);
+      const int scale = ScaleOf(FDpi());
+      const std::vector<TGraphicControl*> texts = Texts();
+      // The topmost first: later controls paint over earlier ones.
+      for (std::size_t i = texts.size(); i-- > 0;) {
+        const TRect bounds = texts[i]->BoundsRect();
+        if (point.x >= bounds.Left * scale && point.x < bounds.Right * scale &&
+            point.y >= bounds.Top * scale && point.y < bounds.Bottom * scale) {
+          hit->lVal = Windowed() + LONG(i) + 1;
+          break;
+        }
+      }
+    }
+    return result;
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return FStandard->accDoDefaultAction(child);
+  }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+  std::function<UINT()> FDpi = [] { return kDesignDpi; };
+
+ private:
+  std::vector<HWND> ChildWindows() const {
+    std::vector<HWND> windows;
+    for (HWND child = GetWindow(FWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      windows.push_back(child);
+    return windows;
+  }
+  LONG Windowed() const { return FForm ? LONG(ChildWindows().size()) : 0; }
+  std::vector<TGraphicControl*> Texts() const {
+    std::vector<TGraphicControl*> texts;
+    if (!FForm) return texts;
+    for (TControl* control : FForm->Controls())
+      if (auto* graphic = dynamic_cast<TGraphicControl*>(control))
+        if (graphic->Visible() && !graphic->AccessibleText().empty()) texts.push_back(graphic);
+    return texts;
+  }
+  TGraphicControl* Label(const VARIANT& child) const {
+    if (child.vt != VT_I4 || child.lVal <= 0) return nullptr;
+    const LONG index = child.lVal - Windowed() - 1;
+    const std::vector<TGraphicControl*> texts = Texts();
+    if (index < 0 || index >= LONG(texts.size())) return nullptr;
+    return texts[std::size_t(index)];
+  }
+
+  HWND FWindow;
+  TForm* FForm;
+  IAccessible* FStandard = nullptr;
+  ULONG FReferences = 1;
+};
+
+}  // namespace
+
+FormAccessibility::~FormAccessibility() {
+  if (!FObject) return;
+  auto* object = static_cast<FormAccessible*>(FObject);
+  object->Disconnect();  // clients may hold it longer; it answers nothing more
+  object->Release();
+}
+
+LRESULT FormAccessibility::Answer(HWND window, TForm& form, WPARAM wParam,
+                                  std::function<UINT()> dpi) {
+  if (!FObject) {
+    auto* object = new FormAccessible(window, form);
+    object->FDpi = std::move(dpi);
+    FObject = object;
+  }
+  return LresultFromObject(__uuidof(IAccessible), wParam, static_cast<FormAccessible*>(FObject));
+}
+
+void FormAccessibility::TextChanged(HWND window, TGraphicControl& control) {
+  if (!FObject || !window) return;
+  const LONG id = static_cast<FormAccessible*>(FObject)->IdOf(control);
+  if (id) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, id);
+}
+
+}  // namespace vcl::win32

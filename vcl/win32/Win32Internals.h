@@ -1,0 +1,67 @@
+// What the Win32 backend's pieces share among themselves.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "Win32Backend.h"
+#include "vcl/Forms.h"
+
+namespace vcl::win32 {
+
+// UTF-8, as the layer keeps its text, to and from the UTF-16 of the W functions.
+std::wstring Widen(std::string_view text);
+String Narrow(std::wstring_view text);
+
+// The design's 96 pixels per inch.
+constexpr UINT kDesignDpi = 96;
+// Pictures and places are enlarged by whole pixels only: a picture drawn 1.5 times blurs.
+inline int ScaleOf(UINT dpi) {
+  return dpi < kDesignDpi ? 1 : int(dpi / kDesignDpi);
+}
+// The pixel density of the screen that new windows start from.
+UINT SystemDpi();
+// The density that text is measured at: the main form's, once it has a window.
+UINT TextDpi();
+void SetTextDpi(UINT dpi);
+
+// A face and its device height: fonts at the density's own size, for crisp text.
+HFONT FontHandle(const TFont& font, UINT dpi);
+// Makes the embedded stand-in faces known to GDI; before the first FontHandle.
+void RegisterEmbeddedFonts();
+COLORREF ToColorRef(TColor color);
+
+// A resource carried in the executable (RCDATA, by file name); empty if absent.
+std::string_view Carried(const String& name);
+// Decodes an uncompressed BMP (1, 4, 8, 24 or 32 bits per pixel); empty if it cannot.
+TPicture DecodeBmp(std::string_view file);
+
+// PNG files through the system's codecs.
+String EncodePng(const TPicture& picture);
+TPicture DecodePng(const String& bytes);
+
+// The window that the clock's wakers post and set their timers to, never shown.
+HWND MessageWindow();
+// Private messages of the message window; a waker handles its own.
+constexpr UINT kWakeMessage = WM_APP + 1;
+constexpr UINT kPostMessage = WM_APP + 2;  // lParam: a std::function<void()>* to run and delete
+using MessageHandler = LRESULT (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
+void SetMessageHandler(UINT message, MessageHandler handler, void* context);
+
+// A windowed control's window.
+class Win32WindowPeer {
+ public:
+  virtual ~Win32WindowPeer() = default;
+  virtual HWND Handle() const = 0;
+};
+
+// The forms' windows, in the order made: the message loop hands each its keyboard.
+const std::vector<HWND>& FormWindows();
+
+std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent);
+std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent);
+
+}  // namespace vcl::win32

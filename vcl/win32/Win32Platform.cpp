@@ -1,0 +1,177 @@
+// The platform on the Win32 API: what vcl/Platform.h asks for.
+#include "Win32Internals.h"
+
+// After <windows.h>, which it needs.
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "vcl/Dispatch.h"
+
+namespace vcl::win32 {
+
+namespace {
+
+struct Handler {
+  UINT message;
+  MessageHandler handler;
+  void* context;
+};
+std::array<Handler, 4>& Handlers() {
+  static std::array<Handler, 4> handlers{};
+  return handlers;
+}
+
+LRESULT CALLBACK MessageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  for (const Handler& entry : Handlers())
+    if (entry.handler && entry.message == message) {
+      // The clock's handlers catch what the events throw; nothing may unwind into the system.
+      try {
+        return entry.handler(entry.context, message, wParam, lParam);
+      } catch (...) {
+        return 0;
+      }
+    }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool IsForm(HWND window) {
+  const auto& forms = FormWindows();
+  return std::find(forms.begin(), forms.end(), window) != forms.end();
+}
+
+class Win32Platform : public TPlatform {
+ public:
+  Win32Platform() {
+    // Screen readers reach the form's object through COM, on this thread.
+    FCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    // The buttons' look of common controls 6, which the manifest asks for.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    MessageWindow();
+    SetMessageHandler(kPostMessage, &RunPosted, nullptr);
+  }
+
+  // Runs what Post() queued; an error in it is shown, as in any event.
+  static LRESULT RunPosted(void*, UINT, WPARAM, LPARAM lParam) {
+    std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(lParam));
+    Guarded([&posted] { (*posted)(); });
+    return 0;
+  }
+
+  ~Win32Platform() override {
+    if (FCom) CoUninitialize();
+  }
+
+  void Initialize() override { RegisterEmbeddedFonts(); }
+
+  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
+  std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) override {
+    return MakeButtonPeer(button, parent);
+  }
+  std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) override {
+    return MakePanelPeer(panel, parent);
+  }
+
+  TSize TextExtent(const TFont& font, const String& text) override {
+    const UINT dpi = TextDpi();
+    const int scale = ScaleOf(dpi);
+    const std::wstring wide = Widen(text);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontHandle(font, dpi));
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    // In design pixels: what the text covers at the scale it is drawn at.
+    return {int(size.cx + scale - 1) / scale, int(metrics.tmHeight + scale - 1) / scale};
+  }
+
+  TPicture LoadPicture(const String& name) override { return DecodeBmp(Carried(name)); }
+  String EncodePng(const TPicture& picture) override { return win32::EncodePng(picture); }
+  TPicture DecodePng(const String& bytes) override { return win32::DecodePng(bytes); }
+
+  std::unique_ptr<RealClock> MakeClock() override { return win32::MakeClock(); }
+
+  int Run() override {
+    MSG message;
+    for (;;) {
+      const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+      if (got == 0) return int(message.wParam);
+      if (got == -1) return 1;
+      // Tab, Shift+Tab, Space and Enter among a form's buttons, as in a dialog box.
+      HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+      if (root && IsForm(root) && IsDialogMessageW(root, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  void Terminate(int exitCode) override { PostQuitMessage(exitCode); }
+
+  void Post(std::function<void()> action) override {
+    auto* posted = new std::function<void()>(std::move(action));
+    if (!PostMessageW(MessageWindow(), kPostMessage, 0, reinterpret_cast<LPARAM>(posted))) {
+      delete posted;
+      throw Exception("Cannot post to the message loop");
+    }
+  }
+
+  void ShowError(const String& title, const String& message, TForm* owner) override {
+    HWND window = owner ? Handle(*owner) : nullptr;
+    if (window && !IsWindow(window)) window = nullptr;
+    MessageBoxW(window, Widen(message).c_str(), Widen(title).c_str(), MB_ICONERROR | MB_OK);
+  }
+
+  // Windows matches windows to their program by the executable itself.
+  void SetDesktopFileName(const String&) override {}
+
+ private:
+  bool FCom = false;
+};
+
+}  // namespace
+
+HWND MessageWindow() {
+  static HWND window = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &MessageProcedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VirdalonMessages";
+    RegisterClassExW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           wc.hInstance, nullptr);
+  }();
+  return window;
+}
+
+void SetMessageHandler(UINT message, MessageHandler handler, void* context) {
+  for (Handler& entry : Handlers())
+    if (entry.handler && entry.message == message) {
+      entry = {message, handler, context};
+      return;
+    }
+  if (!handler) return;
+  for (Handler& entry : Handlers())
+    if (!entry.handler) {
+      entry = {message, handler, context};
+      return;
+    }
+}
+
+}  // namespace vcl::win32
+
+namespace vcl {
+
+std::unique_ptr<TPlatform> MakePlatform(int&, char**) {
+  return std::make_unique<win32::Win32Platform>();
+}
+
+}  // namespace vcl
