@@ -2,13 +2,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QImage>
 #include <QImageWriter>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +28,9 @@ namespace {
 
 // Ample for any replay, and far inside the clock's range.
 constexpr vcl::Milliseconds kLatestTime = 365LL * 24 * 60 * 60 * 1000;
+// No bound anyone would wait for: a long run shows its progress and stops with its results at
+// Ctrl-C. This one only keeps every count and every sum of race times exact.
+constexpr long long kMostRaces = 1000000000000LL;
 
 constexpr const char* kUsage =
     "usage: race-sim [--press MS]... [--until MS] [--screenshot FILE]\n"
@@ -38,7 +45,10 @@ constexpr const char* kHelp =
     "                     runs\n"
     "  --screenshot FILE  then write the window as it stands, 940 x 536, as PNG\n"
     "  --races N          N races back to back from program start: how often each lane took\n"
-    "                     each place, and its mean race time\n"
+    "                     each place, and its mean race time; N up to 10^12, for there is\n"
+    "                     no need to wait: on a terminal the run shows its progress, and\n"
+    "                     Ctrl-C (SIGINT) or SIGTERM ends it with the table of the races\n"
+    "                     finished so far, marked partial\n"
     "  -h, --help         this text\n"
     "  --version          the version\n"
     "\n"
@@ -47,7 +57,7 @@ constexpr const char* kHelp =
     "(with ' place=P' on the step that finishes a runner), and last 'T end labels=...'.\n"
     "\n"
     "Exit status: 0 done, 1 the output or the screenshot could not be written,\n"
-    "2 bad arguments.\n";
+    "2 bad arguments, 130 or 143 a --races run ended by SIGINT or SIGTERM.\n";
 
 enum Exit { kDone = 0, kCannotWrite = 1, kBadArguments = 2 };
 
@@ -144,13 +154,16 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
   if (!untils.isEmpty())
     if (auto error = time("until", untils.first())) return error;
   if (!raceCounts.isEmpty()) {
-    auto value = Number(raceCounts.first().toStdString(), 1, 1000000000);
+    auto value = Number(raceCounts.first().toStdString(), 1, kMostRaces);
     if (!value)
-      return "--races takes a whole number from 1 to 1000000000, not '" +
+      return "--races takes a whole number from 1 to " + std::to_string(kMostRaces) + ", not '" +
              raceCounts.first().toStdString() + "'";
     options.races = *value;
   }
-  if (!screenshots.isEmpty()) options.screenshot = screenshots.first();
+  if (!screenshots.isEmpty()) {
+    if (screenshots.first().isEmpty()) return "--screenshot takes a file name, not ''";
+    options.screenshot = screenshots.first();
+  }
   if (options.races && (!options.presses.empty() || options.until || options.screenshot))
     return "--races goes alone";
   for (vcl::Milliseconds at : options.presses)
@@ -190,11 +203,27 @@ class Simulation {
   const race::LaneTable Lanes = Form.Lanes();
 };
 
-int Screenshot(const Simulation& sim, const QString& file) {
-  QImageWriter writer(file, "png");
-  if (writer.write(sim.Form.Render())) return kDone;
-  std::fprintf(stderr, "race-sim: cannot write the screenshot to %s: %s\n", qPrintable(file),
-               qPrintable(writer.errorString()));
+// The picture is encoded in memory and written here, so that a failure names the system's
+// reason (a full disk, a missing folder) rather than the encoder's.
+int WriteScreenshot(const QImage& picture, const QString& file) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  int error = 0;
+  if (!QImageWriter(&buffer, "png").write(picture)) error = EIO;
+  const QByteArray path = QFile::encodeName(file);
+  int fd = -1;
+  if (!error && (fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) < 0)
+    error = errno;
+  for (qsizetype done = 0; !error && done < png.size();) {
+    ssize_t n = ::write(fd, png.constData() + done, std::size_t(png.size() - done));
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) done += n;
+  }
+  if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
+  if (!error) return kDone;
+  std::fprintf(stderr, "race-sim: cannot write the screenshot to %s: %s\n", path.constData(),
+               std::strerror(error));
   return kCannotWrite;
 }
 
@@ -224,37 +253,121 @@ int Trace(const Options& options) {
   }
   Out().Line(sim.Trace.End(last));
   if (!Out().Finish()) return Out().Fail();
-  return options.screenshot ? Screenshot(sim, *options.screenshot) : kDone;
+  return options.screenshot ? WriteScreenshot(sim.Form.Render(), *options.screenshot) : kDone;
 }
 
-int Races(long long count) {
-  Simulation sim(false);
-  long long places[5][5] = {};
-  double totalTime[5] = {};
-  for (long long race = 0; race < count; ++race) {
-    vcl::Milliseconds start = sim.Clock.Now();
-    sim.Press();
-    int finished = 0;
-    while (finished < 5 && sim.Clock.NextDue()) {
-      int lane = sim.Step();
-      if (lane < 0 || sim.Lanes[std::size_t(lane)].Timer->Enabled()) continue;
-      int place = std::stoi(sim.Lanes[std::size_t(lane)].Place->Caption());
-      ++places[lane][place - 1];
-      totalTime[lane] += double(sim.Clock.Now() - start);
-      ++finished;
-    }
-  }
-  Out().Line("races=" + std::to_string(count));
+// How often each lane took each place, over the races finished so far.
+struct Tally {
+  long long done = 0;
+  long long places[5][5] = {};  // [lane][place - 1]
+  long long totalMs[5] = {};
+};
+
+// The --races table; a run stopped by `signal` says so on its first line.
+void PrintTally(const Tally& tally, long long requested, int signal) {
+  std::string head = "races=" + std::to_string(tally.done);
+  if (signal)
+    head += std::string(" partial: stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+            " after " + std::to_string(tally.done) + " of " + std::to_string(requested);
+  Out().Line(head);
   Out().Line("lane      1st      2nd      3rd      4th      5th   mean_ms");
   for (int lane = 0; lane < 5; ++lane) {
     char row[160];
     int n = std::snprintf(row, sizeof row, "%4d", lane + 1);
     for (int place = 0; place < 5; ++place)
-      n += std::snprintf(row + n, sizeof row - std::size_t(n), " %8lld", places[lane][place]);
-    std::snprintf(row + n, sizeof row - std::size_t(n), " %9.1f", totalTime[lane] / double(count));
+      n += std::snprintf(row + n, sizeof row - std::size_t(n), " %8lld", tally.places[lane][place]);
+    if (tally.done > 0)
+      std::snprintf(row + n, sizeof row - std::size_t(n), " %9.1f",
+                    double(tally.totalMs[lane]) / double(tally.done));
+    else
+      std::snprintf(row + n, sizeof row - std::size_t(n), " %9s", "-");
     Out().Line(row);
   }
-  return Out().Finish() ? kDone : Out().Fail();
+}
+
+// Set by SIGINT or SIGTERM, read between races.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void StopBetweenRaces(int signal) {
+  gStopSignal = signal;
+}
+
+// Once only: a second Ctrl-C, for whoever will not wait for the race in hand, ends at once.
+void CatchStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = StopBetweenRaces;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// A long run's progress, on stderr only when it is a terminal, redrawn in place twice a second
+// and erased at the end, so that what stays on the screen is the table.
+class Progress {
+ public:
+  explicit Progress(long long total) : FTotal(total), FShown(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() {
+    if (FDrawn) std::fputs("\r\033[K", stderr);
+  }
+
+  void Update(long long done) {
+    if (!FShown) return;
+    auto now = Clock::now();
+    if (now - FLastDrawn < std::chrono::milliseconds(500)) return;
+    FLastDrawn = now;
+    double seconds = std::chrono::duration<double>(now - FStart).count();
+    if (done == 0 || seconds <= 0) return;
+    double rate = double(done) / seconds;
+    std::fprintf(stderr, "\rrace-sim: %lld of %lld races, %.0f races/s, %s left\033[K", done,
+                 FTotal, rate, Duration(double(FTotal - done) / rate).c_str());
+    std::fflush(stderr);
+    FDrawn = true;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  static std::string Duration(double seconds) {
+    long long s = (long long)(seconds + 0.5);
+    if (s < 60) return std::to_string(s) + " s";
+    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+  }
+
+  const long long FTotal;
+  const bool FShown;
+  bool FDrawn = false;
+  const Clock::time_point FStart = Clock::now();
+  Clock::time_point FLastDrawn = FStart;
+};
+
+int Races(long long count) {
+  Simulation sim(false);
+  Tally tally;
+  CatchStopSignals();
+  {
+    Progress progress(count);
+    while (tally.done < count && !gStopSignal) {
+      vcl::Milliseconds start = sim.Clock.Now();
+      sim.Press();
+      int finished = 0;
+      while (finished < 5 && sim.Clock.NextDue()) {
+        int lane = sim.Step();
+        if (lane < 0 || sim.Lanes[std::size_t(lane)].Timer->Enabled()) continue;
+        int place = std::stoi(sim.Lanes[std::size_t(lane)].Place->Caption());
+        ++tally.places[lane][place - 1];
+        tally.totalMs[lane] += sim.Clock.Now() - start;
+        ++finished;
+      }
+      ++tally.done;
+      progress.Update(tally.done);
+    }
+  }
+  const int stopped = gStopSignal;
+  PrintTally(tally, count, stopped);
+  if (!Out().Finish()) return Out().Fail();
+  return stopped ? 128 + stopped : kDone;
 }
 
 // Qt says this when the environment has no XDG_RUNTIME_DIR (cron, ssh, CI); race-sim never
@@ -263,6 +376,15 @@ QtMessageHandler gQtMessages = nullptr;
 void QuietAboutRuntimeDir(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtWarningMsg && text.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
   gQtMessages(type, context, text);
+}
+
+// Pictures at 940 x 536 and fonts at the designed size, whatever scale the environment asks of Qt.
+void IgnoreScaleSettings() {
+  for (const char* name :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI",
+        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_AUTO_SCREEN_SCALE_FACTOR",
+        "QT_DEVICE_PIXEL_RATIO"})
+    qunsetenv(name);
 }
 
 }  // namespace
@@ -290,6 +412,7 @@ int main(int argc, char** argv) {
 
   // Always offscreen: race-sim never needs a display, whatever the environment says.
   qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  IgnoreScaleSettings();
   gQtMessages = qInstallMessageHandler(QuietAboutRuntimeDir);
   int qtArgc = 1;
   vcl::TApplication application(qtArgc, argv);
