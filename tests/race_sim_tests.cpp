@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -305,6 +306,30 @@ TEST(RaceSim, AFailedWriteIsAnErrorNotSuccess) {
   }
 }
 
+// The last progress line drawn, "race-sim: D of N races, R races/s, T left".
+struct ProgressLine {
+  long done, of, rate;
+  long leftSeconds, resolution;  // T, and the unit it is rounded to
+};
+
+std::optional<ProgressLine> LastProgress(const std::string& progress) {
+  std::size_t at = progress.rfind("\rrace-sim: ");
+  if (at == std::string::npos || progress.find(" left", at) == std::string::npos)
+    return std::nullopt;
+  ProgressLine line{};
+  long a = 0, b = 0;
+  char unitA[8] = {}, unitB[8] = {};
+  int n = std::sscanf(progress.c_str() + at,
+                      "\rrace-sim: %ld of %ld races, %ld races/s, %ld %7s %ld %7s", &line.done,
+                      &line.of, &line.rate, &a, unitA, &b, unitB);
+  const std::map<std::string, long> seconds{{"h", 3600}, {"min", 60}, {"s", 1}};
+  if (n < 5 || !seconds.contains(unitA) || (n == 7 && !seconds.contains(unitB)))
+    return std::nullopt;
+  line.resolution = seconds.at(n == 7 ? unitB : unitA);
+  line.leftSeconds = a * seconds.at(unitA) + (n == 7 ? b * line.resolution : 0);
+  return line;
+}
+
 // A long --races run stopped as a shell stops it: the table of the races done so far, and the
 // shell's status for the signal. On a terminal it shows its progress first, and erases it.
 TEST(RaceSim, AStoppedRunGivesThePartialTable) {
@@ -327,7 +352,10 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
       slave = open(name, O_RDWR | O_NOCTTY);  // held open so that the master never hangs up
       process.setStandardErrorFile(QString::fromLocal8Bit(name));
     }
-    process.start(QStringLiteral(RACE_SIM), {"--races", "1000000000"});
+    // On a terminal, a run of some seconds, stopped when half done, so that the time left that
+    // it shows can be told from the time it has taken.
+    const long races = c.terminal ? 40000 : 1000000000;
+    process.start(QStringLiteral(RACE_SIM), {"--races", QString::number(races)});
     ASSERT_TRUE(process.waitForStarted());
     std::string progress;
     auto readTerminal = [&](int timeoutMs) {
@@ -339,11 +367,16 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
       return n > 0;
     };
     if (c.terminal) {
-      // Under way once it shows how far it has come.
-      while (progress.find(" left") == std::string::npos && readTerminal(30000)) {
+      std::optional<ProgressLine> line;
+      while (!((line = LastProgress(progress)) && line->done >= races / 2) && readTerminal(60000)) {
       }
-      EXPECT_NE(progress.find(" of 1000000000 races, "), std::string::npos) << progress;
-      EXPECT_NE(progress.find(" races/s, "), std::string::npos) << progress;
+      ASSERT_TRUE(line) << progress;
+      EXPECT_EQ(line->of, races);
+      EXPECT_GE(line->done, races / 2) << progress;
+      EXPECT_GT(line->rate, 0);
+      const double left = double(races - line->done) / double(std::max(line->rate, 1L));
+      EXPECT_LE(std::abs(double(line->leftSeconds) - left), double(line->resolution) + left / 1000)
+          << progress;
     } else {
       // A little while, in which it must stay quiet.
       process.setReadChannel(QProcess::StandardError);
@@ -375,7 +408,7 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
         << table->head;
     EXPECT_EQ(std::string(stoppedBy), c.name);
     EXPECT_EQ(doneAgain, done);
-    EXPECT_EQ(of, 1000000000);
+    EXPECT_EQ(of, races);
     if (c.terminal) {
       EXPECT_GT(done, 0);  // it showed progress, so races were done
     }
