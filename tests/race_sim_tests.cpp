@@ -279,29 +279,44 @@ TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
 
 TEST(RaceSim, AFailedWriteIsAnErrorNotSuccess) {
   const std::string noSpace = "race-sim: cannot write the output: No space left on device\n";
+  enum Output { kRead, kFull, kPipeClosed, kNone };  // stdout read, on /dev/full, ...
   struct Case {
     QStringList args;
-    bool outputFull;  // standard output on /dev/full
+    Output output;
     std::string err;
   };
   const Case cases[] = {
-      {{"--press", "0"}, true, noSpace},
-      {{"--races", "3"}, true, noSpace},
-      {{"--help"}, true, noSpace},
+      {{"--press", "0"}, kFull, noSpace},
+      {{"--races", "3"}, kFull, noSpace},
+      {{"--help"}, kFull, noSpace},
+      {{"--press", "0"}, kPipeClosed, "race-sim: cannot write the output: Broken pipe\n"},
+      {{"--press", "0"}, kNone, "race-sim: cannot write the output: Bad file descriptor\n"},
       {{"--press", "0", "--screenshot", "/dev/full"},
-       false,
+       kRead,
        "race-sim: cannot write the screenshot to /dev/full: No space left on device\n"},
       {{"--press", "0", "--screenshot", "/nonexistent-dir/shot.png"},
-       false,
+       kRead,
        "race-sim: cannot write the screenshot to /nonexistent-dir/shot.png: No such file or "
        "directory\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString() + ", output " + std::to_string(c.output));
     QProcess process;
-    if (c.outputFull) process.setStandardOutputFile("/dev/full");
+    if (c.output == kFull) process.setStandardOutputFile("/dev/full");
+    // In the child, before race-sim starts: stdout a pipe whose reader is gone, or no stdout.
+    if (c.output == kPipeClosed)
+      process.setChildProcessModifier([] {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+      });
+    if (c.output == kNone) process.setChildProcessModifier([] { close(STDOUT_FILENO); });
     process.start(QStringLiteral(RACE_SIM), c.args);
     ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 1) << c.args.join(' ').toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
   }
 }
