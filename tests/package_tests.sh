@@ -3,7 +3,7 @@
 # builds it, its file times, and a notice and a copyright stanza for every embedded font.
 #   package_tests.sh as-make SOURCE BUILD OUT      the .deb into OUT, by the Makefile's recipe
 #   package_tests.sh file-times SOURCE OUT         every member stamped with the commit's time
-#   package_tests.sh font-notices NOTICES COPYRIGHT FONT...
+#   package_tests.sh font-notices NOTICES COPYRIGHT FONT...   the game's and each font's licence
 set -eu
 
 fail() {
@@ -57,11 +57,9 @@ font-notices)
   notices=$2 copyright=$3
   shift 3
   [ "$#" -gt 0 ] || fail "no embedded fonts given"
-  for font in "$@"; do
-    name=$(basename "$font")
-    grep -qF "($name," "$notices" || fail "$notices has no notice for $name"
-    # Its own stanza, with a copyright and a licence whose full text stands in the file.
-    licence=$(awk -v file="embedded/$name" '
+  # The licence of the stanza whose Files: names $1, if it has a copyright too.
+  licence_of() {
+    awk -v file="$1" '
       BEGIN { RS = "" }
       /^Files:/ {
         split($0, lines, "\n"); files = ""; holders = 0; licence = ""
@@ -71,8 +69,15 @@ font-notices)
           if (lines[i] ~ /^License: ./) licence = substr(lines[i], 10)
         }
         if (index(files, " " file " ") && holders) print licence
-      }' "$copyright")
-    [ -n "$licence" ] || fail "$copyright has no Files: stanza with a copyright and licence for $name"
+      }' "$copyright"
+  }
+  # A stanza for each, with a copyright and a licence whose full text stands in the file: the
+  # game's own files, then every font inside it.
+  for file in '*' $(for font in "$@"; do echo "embedded/$(basename "$font")"; done); do
+    name=${file#embedded/}
+    [ "$file" = '*' ] || grep -qF "($name," "$notices" || fail "$notices has no notice for $name"
+    licence=$(licence_of "$file")
+    [ -n "$licence" ] || fail "$copyright has no Files: stanza with a copyright and licence for $file"
     awk -v licence="$licence" '
       BEGIN { RS = "" }
       index($0, "License: " licence "\n") == 1 && length($0) > 200 { found = 1 }
