@@ -352,9 +352,15 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
     int signal;
     const char* name;
     bool terminal;  // stderr on a pseudo-terminal, else a pipe
+    long races;
   };
-  for (const Case& c : {Case{SIGINT, "SIGINT", true}, Case{SIGTERM, "SIGTERM", false}}) {
-    SCOPED_TRACE(c.name);
+  // On a terminal, stopped after the fifth progress line, when the time taken is some seconds:
+  // a run of minutes, whose time left is told in seconds, shows a time left that forgot the
+  // races done; a run of days shows the hours and minutes.
+  for (const Case& c :
+       {Case{SIGINT, "SIGINT", true, 500000}, Case{SIGTERM, "SIGTERM", true, 1000000000},
+        Case{SIGTERM, "SIGTERM", false, 1000000000}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.terminal ? " on a terminal" : " on a pipe"));
     QProcess process;
     int master = -1, slave = -1;
     if (c.terminal) {
@@ -367,10 +373,8 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
       slave = open(name, O_RDWR | O_NOCTTY);  // held open so that the master never hangs up
       process.setStandardErrorFile(QString::fromLocal8Bit(name));
     }
-    // On a terminal, a run of some seconds, stopped when half done, so that the time left that
-    // it shows can be told from the time it has taken.
-    const long races = c.terminal ? 40000 : 1000000000;
-    process.start(QStringLiteral(RACE_SIM), {"--races", QString::number(races)});
+
+    process.start(QStringLiteral(RACE_SIM), {"--races", QString::number(c.races)});
     ASSERT_TRUE(process.waitForStarted());
     std::string progress;
     auto readTerminal = [&](int timeoutMs) {
@@ -382,14 +386,20 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
       return n > 0;
     };
     if (c.terminal) {
-      std::optional<ProgressLine> line;
-      while (!((line = LastProgress(progress)) && line->done >= races / 2) && readTerminal(60000)) {
+      auto drawn = [&progress] {
+        long lines = 0;
+        for (std::size_t at = 0; (at = progress.find(" left\033[K", at)) != std::string::npos; ++at)
+          ++lines;
+        return lines;
+      };
+      while (drawn() < 5 && readTerminal(60000)) {
       }
+      std::optional<ProgressLine> line = LastProgress(progress);
       ASSERT_TRUE(line) << progress;
-      EXPECT_EQ(line->of, races);
-      EXPECT_GE(line->done, races / 2) << progress;
+      EXPECT_EQ(line->of, c.races);
+      EXPECT_GT(line->done, 0);
       EXPECT_GT(line->rate, 0);
-      const double left = double(races - line->done) / double(std::max(line->rate, 1L));
+      const double left = double(c.races - line->done) / double(std::max(line->rate, 1L));
       EXPECT_LE(std::abs(double(line->leftSeconds) - left), double(line->resolution) + left / 1000)
           << progress;
     } else {
@@ -423,7 +433,7 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
         << table->head;
     EXPECT_EQ(std::string(stoppedBy), c.name);
     EXPECT_EQ(doneAgain, done);
-    EXPECT_EQ(of, races);
+    EXPECT_EQ(of, c.races);
     if (c.terminal) {
       EXPECT_GT(done, 0);  // it showed progress, so races were done
     }
