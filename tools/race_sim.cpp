@@ -217,8 +217,10 @@ int WriteScreenshot(const QImage& picture, const QString& file) {
     error = errno;
   for (qsizetype done = 0; !error && done < png.size();) {
     ssize_t n = ::write(fd, png.constData() + done, std::size_t(png.size() - done));
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) done += n;
+    if (n > 0)
+      done += n;
+    else if (n == 0 || errno != EINTR)
+      error = n == 0 ? EIO : errno;
   }
   if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
   if (!error) return kDone;
