@@ -1,6 +1,7 @@
 #!/bin/sh
 # The .deb and the licences, checked as a packager would: the package built as `make package`
-# builds it, its file times, and a notice and a copyright stanza for every embedded font.
+# builds it, its file times, the game's copyright stanza, and a notice and a stanza for every
+# font embedded in it.
 #   package_tests.sh as-make SOURCE BUILD OUT      the .deb into OUT, by the Makefile's recipe
 #   package_tests.sh file-times SOURCE OUT         every member stamped with the commit's time
 #   package_tests.sh font-notices NOTICES COPYRIGHT FONT...   the game's and each font's licence
