@@ -80,9 +80,30 @@ class StartupMessages {
   std::vector<Held> FHeld;
 };
 
+// Qt says this when the environment has no XDG_RUNTIME_DIR (cron, ssh, CI); a program that
+// shows nothing never uses one, so on its stderr it would only be noise.
+QtMessageHandler gOffscreenMessages = nullptr;
+void QuietAboutRuntimeDir(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
+  gOffscreenMessages(type, context, text);
+}
+
+// Pictures at the design's size and fonts at their designed height, whatever scale the
+// environment asks of Qt, on no display at all.
+void DrawForNoScreen() {
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  for (const char* name :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI",
+        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_AUTO_SCREEN_SCALE_FACTOR",
+        "QT_DEVICE_PIXEL_RATIO"})
+    qunsetenv(name);
+  gOffscreenMessages = qInstallMessageHandler(QuietAboutRuntimeDir);
+}
+
 }  // namespace
 
-std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, bool offscreen) {
+  if (offscreen) DrawForNoScreen();
   StartupMessages messages(argc > 0 ? argv[0] : nullptr);
   return std::make_unique<QApplication>(argc, argv);
 }
