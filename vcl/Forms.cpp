@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -279,9 +280,11 @@ class StartupMessages {
   ~StartupMessages() {
     qInstallMessageHandler(FPrevious);
     Current() = nullptr;
+    // A message without a category, file or function goes on without one: Qt prints an empty
+    // category as ": " before the text.
+    auto str = [](const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; };
     for (const Held& held : FHeld) {
-      QMessageLogContext context(held.file.c_str(), held.line, held.function.c_str(),
-                                 held.category.c_str());
+      QMessageLogContext context(str(held.file), held.line, str(held.function), str(held.category));
       FPrevious(held.type, context, held.text);
     }
   }
@@ -291,7 +294,7 @@ class StartupMessages {
  private:
   struct Held {
     QtMsgType type;
-    std::string file, function, category;
+    std::optional<std::string> file, function, category;
     int line;
     QString text;
   };
@@ -304,9 +307,9 @@ class StartupMessages {
   static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     StartupMessages& self = *Current();
     if (type != QtFatalMsg) {
-      self.FHeld.push_back({type, context.file ? context.file : "",
-                            context.function ? context.function : "",
-                            context.category ? context.category : "", context.line, text});
+      auto copy = [](const char* s) { return s ? std::optional<std::string>(s) : std::nullopt; };
+      self.FHeld.push_back({type, copy(context.file), copy(context.function),
+                            copy(context.category), context.line, text});
       return;
     }
     std::fprintf(stderr, "%s: cannot connect to a display (%s)\n", self.FProgram.c_str(),
@@ -315,20 +318,41 @@ class StartupMessages {
     std::_Exit(1);
   }
 
-  // Qt's own reason, where its platform plugin gave one.
+  // For each platform that Qt tried, in its order: what it looked for, and Qt's reason. Qt
+  // tells of a platform that failed in a line of its own, after the platform's own words.
   QString Reason(const QString& fatal) const {
-    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((platform.isEmpty() || platform.startsWith("xcb")) &&
-        qEnvironmentVariableIsEmpty("DISPLAY"))
-      return "DISPLAY is not set";
-    QString plugin;
+    QStringList reasons;
+    QString cause;
     for (const Held& held : FHeld) {
-      if (held.category.rfind("qt.qpa", 0) != 0) continue;
-      if (held.category != "qt.qpa.plugin") return held.text.trimmed();
-      if (plugin.isEmpty()) plugin = held.text.trimmed();
+      if (held.category != "qt.qpa.plugin") {
+        // Platforms speak under qt.qpa.*, or (Wayland's) with no category at all.
+        if (!held.category || held.category->starts_with("qt.qpa")) cause = held.text.trimmed();
+        continue;
+      }
+      if (!held.text.startsWith(QStringLiteral("Could not"))) continue;
+      reasons << Failure(held.text.section('"', 1, 1), cause, held.text.section(" in \"", 0, 0));
+      cause.clear();
     }
-    plugin.remove(QStringLiteral(" in \"\"")).remove(QStringLiteral(" even though it was found."));
-    return plugin.isEmpty() ? fatal.section('\n', 0, 0) : plugin;
+    // Qt looks for Wayland first where WAYLAND_DISPLAY is set, else for X alone.
+    if (reasons == QStringList{"DISPLAY is not set"} &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      return "neither WAYLAND_DISPLAY nor DISPLAY is set";
+    return reasons.isEmpty() ? fatal.section('\n', 0, 0) : reasons.join("; ");
+  }
+
+  // One platform's failure: `cause` is what the platform said, `failed` Qt's line about it.
+  static QString Failure(const QString& platform, const QString& cause, const QString& failed) {
+    const bool missing = failed.startsWith(QStringLiteral("Could not find"));
+    QString why = missing || cause.isEmpty() ? failed : cause;
+    if (platform == "wayland" || platform.startsWith(QStringLiteral("wayland-"))) {
+      if (missing) why += " (it comes with qt6-wayland)";
+      const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+      return (display.isEmpty() ? "WAYLAND_DISPLAY is not set" : "WAYLAND_DISPLAY=" + display) +
+             ": " + why;
+    }
+    if (platform == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) return "DISPLAY is not set";
+    return why;  // X's names the display it could not reach
   }
 
   std::string FProgram;
