@@ -360,11 +360,33 @@ class StartupMessages {
   std::vector<Held> FHeld;
 };
 
+// Qt's painter never draws smaller than one device pixel per pixel, while the window, the
+// places of its widgets and the areas it repaints all shrink with a scale factor below 1:
+// buttons fall outside the window, and moved pictures leave fragments behind. Qt keeps the
+// factors that it takes from the screen at 1 or more for that reason; so are those set by hand.
+void KeepScaleFactorsAtLeastOne() {
+  auto atLeastOne = [](const QByteArray& factor) {
+    bool ok = false;
+    const double value = factor.toDouble(&ok);
+    return ok && value > 0 && value < 1 ? QByteArray("1") : factor;
+  };
+  if (QByteArray global = qgetenv("QT_SCALE_FACTOR"); atLeastOne(global) != global)
+    qputenv("QT_SCALE_FACTOR", "1");
+  if (!qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")) return;
+  QList<QByteArray> screens = qgetenv("QT_SCREEN_SCALE_FACTORS").split(';');
+  for (QByteArray& screen : screens) {  // "factor" or "name=factor"
+    const qsizetype value = screen.lastIndexOf('=') + 1;
+    screen = screen.left(value) + atLeastOne(screen.mid(value));
+  }
+  qputenv("QT_SCREEN_SCALE_FACTORS", screens.join(';'));
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
   {
     StartupMessages messages(argc > 0 ? argv[0] : nullptr);
+    KeepScaleFactorsAtLeastOne();
     FQtApplication = std::make_unique<QApplication>(argc, argv);
   }
   FTimers = std::make_unique<RealClock>();
