@@ -150,7 +150,12 @@ wayland() {
   xdotool mousemove 1279 799
   xdotool mousemove 0 0
   # WAYLAND_DEBUG: the requests that the game sends, to read its app id and its maximise off.
-  env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wl-test WAYLAND_DEBUG=1 "$game" >"$tmp/out" 2>&1 &
+  # In a sanitizer build, leaks go unchecked here: Qt's Wayland platform keeps its proxies until
+  # the end, and so does Mesa's driver, loaded by Qt's EGL set-up, with allocations that no
+  # suppression can name once the driver is unloaded at exit. The game's own leaks are checked
+  # under X and offscreen.
+  env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wl-test WAYLAND_DEBUG=1 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$game" >"$tmp/out" 2>&1 &
   pid=$!
   # The window's surface, as the box of all that is not black (the pointer's corner aside):
   # width, height, left, top.
@@ -200,7 +205,10 @@ wayland() {
 messages() {
   # $1: a bare Qt program. Both end after their first frame. A runtime folder that cannot be
   # made draws a warning without a category from Qt while its application is being made.
+  # Only their words are compared: a sanitizer build's leak reports stay out of it.
   bare="$1"
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  export ASAN_OPTIONS
   XDG_RUNTIME_DIR=/nonexistent/virdalon QT_QPA_PLATFORM=offscreen "$game" >/dev/null 2>"$tmp/game"
   XDG_RUNTIME_DIR=/nonexistent/virdalon QT_QPA_PLATFORM=offscreen "$bare" >/dev/null 2>"$tmp/bare"
   [ -s "$tmp/bare" ] || bad "messages: the bare program printed nothing"
