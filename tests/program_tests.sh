@@ -106,11 +106,11 @@ exits() {
         ;;
       *-maximised)
         # As the title bar's button or a double-click asks: refused, the window keeps its
-        # place and size, every time. (A size set at once raced openbox's answer, and often
-        # lost within a few tries: the window was left at the maximised place.)
+        # place and size, every time. (A size set at once raced openbox's answer and lost now
+        # and then, never on the first try: the window was left at the maximised place.)
         for time in 1 2 3 4 5; do
           wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
-          sleep 0.3
+          sleep 0.5
           n=0
           while [ "$(geometry)" != "$now" ] && [ $n -lt 30 ]; do sleep 0.1; n=$((n + 1)); done
           [ "$(geometry)" = "$now" ] || { bad "$how: maximised, try $time: from $now to $(geometry)"; break; }
