@@ -27,9 +27,16 @@ struct Outcome {
   std::string out, err;
 };
 
+// The race-sim under test: this build's, or another's named by RACE_SIM (the Windows build's,
+// run under Wine, answers the same table).
+QString RaceSimProgram() {
+  const QString other = qEnvironmentVariable("RACE_SIM");
+  return other.isEmpty() ? QStringLiteral(RACE_SIM) : other;
+}
+
 Outcome RaceSim(const QStringList& args) {
   QProcess process;
-  process.start(QStringLiteral(RACE_SIM), args);
+  process.start(RaceSimProgram(), args);
   EXPECT_TRUE(process.waitForFinished(60000));
   return {process.exitCode(), process.readAllStandardOutput().toStdString(),
           process.readAllStandardError().toStdString()};
@@ -313,7 +320,7 @@ TEST(RaceSim, AFailedWriteIsAnErrorNotSuccess) {
         close(ends[1]);
       });
     if (c.output == kNone) process.setChildProcessModifier([] { close(STDOUT_FILENO); });
-    process.start(QStringLiteral(RACE_SIM), c.args);
+    process.start(RaceSimProgram(), c.args);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
@@ -374,7 +381,7 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
       process.setStandardErrorFile(QString::fromLocal8Bit(name));
     }
 
-    process.start(QStringLiteral(RACE_SIM), {"--races", QString::number(c.races)});
+    process.start(RaceSimProgram(), {"--races", QString::number(c.races)});
     ASSERT_TRUE(process.waitForStarted());
     std::string progress;
     auto readTerminal = [&](int timeoutMs) {
@@ -487,7 +494,7 @@ TEST(RaceSim, SameTraceAndPictureWhateverTheEnvironmentSays) {
     QFile::remove(file);
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RACE_SIM), {"--press", "0", "--screenshot", file});
+    process.start(RaceSimProgram(), {"--press", "0", "--screenshot", file});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAllStandardError().toStdString(), "");

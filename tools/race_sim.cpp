@@ -2,6 +2,10 @@
 // source on every platform: what it asks of one goes through the component layer.
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -417,6 +421,10 @@ int Races(long long count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // A trace is the same bytes on every system: its lines end in LF alone.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
 #ifdef SIGPIPE
   // A closed pipe is a write error to report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
