@@ -406,9 +406,12 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
       EXPECT_EQ(line->of, c.races);
       EXPECT_GT(line->done, 0);
       EXPECT_GT(line->rate, 0);
-      const double left = double(c.races - line->done) / double(std::max(line->rate, 1L));
-      EXPECT_LE(std::abs(double(line->leftSeconds) - left), double(line->resolution) + left / 1000)
-          << progress;
+      // The time left is the races left over the rate, which is shown rounded to a whole race a
+      // second, and is itself rounded to its last unit.
+      const double remaining = double(c.races - line->done), rate = double(line->rate);
+      const double least = remaining / (rate + 0.5), most = remaining / std::max(rate - 0.5, 0.5);
+      EXPECT_GE(double(line->leftSeconds + line->resolution), least) << progress;
+      EXPECT_LE(double(line->leftSeconds - line->resolution), most) << progress;
     } else {
       // A little while, in which it must stay quiet.
       process.setReadChannel(QProcess::StandardError);
