@@ -148,12 +148,12 @@ TEST(RaceSim, RacesBackToBackCountEveryPlace) {
   EXPECT_EQ(lines[0], "races=7");
   std::vector<long> perPlace(5, 0);
   for (int lane = 1; lane <= 5; ++lane) {
-    std::istringstream row(lines[1 + lane]);
+    std::istringstream row(lines[std::size_t(1 + lane)]);
     int number;
     long total = 0;
     row >> number;
     EXPECT_EQ(number, lane);
-    for (int place = 0; place < 5; ++place) {
+    for (std::size_t place = 0; place < 5; ++place) {
       long count;
       row >> count;
       total += count;
