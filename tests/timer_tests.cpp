@@ -16,15 +16,6 @@ namespace {
 
 using vcl::Milliseconds;
 
-struct ErrorRecorder {
-  ErrorRecorder() {
-    previous = vcl::SetErrorDisplay([this](const vcl::String& m) { shown.push_back(m); });
-  }
-  ~ErrorRecorder() { vcl::SetErrorDisplay(previous); }
-  std::vector<vcl::String> shown;
-  vcl::ErrorDisplay previous;
-};
-
 class TimerTest : public ::testing::Test {
  protected:
   // A timer that logs the virtual time of each of its events.
@@ -39,7 +30,6 @@ class TimerTest : public ::testing::Test {
   }
 
   vcl::VirtualClock clock;
-  ErrorRecorder errors;
   std::vector<std::unique_ptr<vcl::TTimer>> timers;
   std::vector<std::vector<Milliseconds>> fired;
 };
