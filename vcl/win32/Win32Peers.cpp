@@ -485,9 +485,10 @@ LRESULT FormPeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 bool FormPeer::EnsureBuffer(int width, int height) {
   if (FBuffer && FBufferSize.cx >= width && FBufferSize.cy >= height) return true;
   FreeBuffer();
-  // Grown a little past the need, so that dragging the border does not remake it at each step.
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  // Grown past the need in steps, so that dragging the border does not remake it at each step.
+  constexpr int kStep = 128;
+  width = (std::max(width, 1) + kStep - 1) / kStep * kStep;
+  height = (std::max(height, 1) + kStep - 1) / kStep * kStep;
   const BITMAPINFO info = DibOf(width, height);
   void* bits = nullptr;
   FBuffer = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
