@@ -17,7 +17,17 @@ else
   CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all packages configure build run test bench package assets references format clean
+# The Windows build, cross-compiled with MinGW-w64 and tested under Wine, in its own folder:
+# WINDOWS_ARCH=i686 for 32-bit Windows, built but not tested (Wine for it needs wine32).
+WINDOWS_ARCH ?= x86_64
+ifeq ($(WINDOWS_ARCH),x86_64)
+  WINDOWS_BUILD ?= build-windows
+else
+  WINDOWS_BUILD ?= build-windows-$(WINDOWS_ARCH)
+endif
+
+.PHONY: all packages configure build run test bench package assets references format format-check \
+        clean windows-configure windows test-windows bench-windows package-windows
 
 all: build
 
@@ -53,8 +63,34 @@ references: build
 	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen ./$(BUILD)/picture_tests
 	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 ./$(BUILD)/picture_tests
 
-format:
+windows-configure:
+	@sh scripts/ensure-packages scripts/debian-packages-windows.txt \
+	  scripts/debian-packages-windows-$(WINDOWS_ARCH).txt
+	@cmake -S . -B $(WINDOWS_BUILD) --no-warn-unused-cli --toolchain cmake/toolchains/$(WINDOWS_ARCH)-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+windows: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# Under Wine, in a Wine prefix of the build folder's own (made once, about 10 s); no display.
+test-windows: windows
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Windows build's figures under Wine in Xvfb: the same races as make bench, with the CPU of
+# the game and of Wine's server, and how soon the window is up. Needs an idle machine to mean much.
+bench-windows: windows
+	bash bench/wine-bench.sh $(WINDOWS_BUILD)
+
+# build-windows/virdalon-<version>-win64.zip and the installer virdalon-<version>-win64.exe.
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack
+
+format: packages
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# Fails, naming the files, when any C++ file is not as clang-format would write it.
+format-check: packages
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-windows build-windows-i686

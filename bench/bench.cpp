@@ -1,14 +1,13 @@
-// make bench: how faithfully the real clock keeps the race's pace, idle and under contention,
-// whether every real race is its replay, what a race costs, and how start-up and memory compare
-// with a bare Qt window. Prints figures; passes or fails nothing.
+// make bench on Linux: the races of RaceBench.h (how faithfully the real clock keeps the race's
+// pace, idle and under contention, and whether every real race is its replay), what a race
+// costs, and how start-up and memory compare with a bare Qt window. Prints figures; passes or
+// fails nothing.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QProcess>
-#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -23,10 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/Trace.h"
-#include "vcl/RealClock.h"
-#include "vcl/qt/QtBackend.h"
-#include "window/Unit1.h"
+#include "RaceBench.h"
+#include "vcl/Forms.h"
 
 extern char** environ;
 
@@ -36,17 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  std::size_t k = std::size_t(p * double(values.size() - 1) + 0.5);
-  return values[std::min(k, values.size() - 1)];
-}
-
-double Median(std::vector<double> values) {
-  return Percentile(std::move(values), 0.5);
 }
 
 double ResidentMiB() {
@@ -71,152 +57,22 @@ double ThreadCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// One thread spinning on every core, for the length of a scope.
-class Contention {
- public:
-  Contention() {
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < cores; ++i)
-      FThreads.emplace_back([this] {
-        volatile std::uint64_t n = 0;
-        while (!FStop.load(std::memory_order_relaxed)) n = n + 1;
-      });
-  }
-  ~Contention() {
-    FStop = true;
-    for (auto& thread : FThreads) thread.join();
-  }
-
- private:
-  std::atomic<bool> FStop{false};
-  std::vector<std::thread> FThreads;
+// Between races: how many timers are set, and what the program does while it waits.
+struct Idle {
+  int timers = 0;
+  double cpuPct = 0, switchesPerS = 0;
 };
 
-using Trace = std::vector<std::string>;
-
-struct PassFigures {
-  std::vector<double> late;  // of each wake-up against the earliest due time it served
-  std::vector<double> stretches;
-  std::vector<double> rssAfterRace;
-  std::vector<Trace> traces;  // one a race, each beginning with its press
-  std::vector<vcl::Milliseconds> presses;
-  std::size_t wakeUps = 0, steps = 0;
-  double wallS = 0, cpuPct = 0, paintedPerWakeUp = 0;
-  int replayEqual = 0;
-};
-
-struct SessionFigures {
-  PassFigures idle, busy;
-  int stalls = 0;
-  int idleTimers = 0;
-  double idleCpuPct = 0, idleSwitchesPerS = 0;
-  std::string waker;
-};
-
-// Races `races` times back to back on the real clock, each pressed as soon as the last ended.
-// `sink` is where the session's trace recorder sends its lines.
-void RunPass(TForm1& form, race::State& state, vcl::RealClock& clock, PassFigures& pass, int races,
-             std::function<void(const std::string&)>& sink) {
-  Clock::time_point pressedAt;
-  vcl::Milliseconds pressMoment = 0;
-  sink = [&](const std::string& line) {
-    if (line.find(" press") != std::string::npos) {
-      pressedAt = Clock::now();
-      pressMoment = clock.Now();
-      pass.presses.push_back(pressMoment);
-      pass.traces.emplace_back();
-    }
-    pass.traces.back().push_back(line);
-    if (line.find(" step ") == std::string::npos) return;
-    ++pass.steps;
-    if (line.find(" place=") == std::string::npos) return;
-    // A lane's race on the wall clock over the sum of the paces it waited, which is exactly
-    // its race on the clock's own moments.
-    double waited = double(clock.Now() - pressMoment);
-    pass.stretches.push_back(Ms(Clock::now() - pressedAt) / waited);
-    if (state.FinishCount < 5) return;
-    pass.rssAfterRace.push_back(ResidentMiB());
-    if (int(pass.traces.size()) < races) {
-      QTimer::singleShot(0, [&form] { form.Button1->Click(); });
-    } else {
-      QTimer::singleShot(0, [] { QApplication::exit(0); });
-    }
-  };
-  clock.SetWakeUpObserver([&](const vcl::RealClock::WakeUpRecord& wake) {
-    pass.late.push_back(wake.lateMs);
-    ++pass.wakeUps;
-  });
-  std::uint64_t paintedBefore = form.PaintedArea();
-  double cpuBefore = ThreadCpuSeconds();
-  Clock::time_point wallBefore = Clock::now();
-  QTimer::singleShot(0, [&form] { form.Button1->Click(); });
-  QApplication::exec();
-  pass.wallS = Ms(Clock::now() - wallBefore) / 1000.0;
-  pass.cpuPct = 100.0 * (ThreadCpuSeconds() - cpuBefore) / pass.wallS;
-  pass.paintedPerWakeUp =
-      double(form.PaintedArea() - paintedBefore) / double(std::max<std::size_t>(1, pass.wakeUps));
-  clock.SetWakeUpObserver(nullptr);
-  sink = nullptr;
-}
-
-// The virtual replay of the session's presses, by race-sim, split into races at its presses.
-std::vector<Trace> Replay(const std::string& raceSim, const std::vector<vcl::Milliseconds>& at) {
-  QStringList args;
-  for (vcl::Milliseconds press : at) args << "--press" << QString::number(press);
-  QProcess process;
-  process.start(QString::fromStdString(raceSim), args);
-  process.waitForFinished(-1);
-  std::vector<Trace> races;
-  for (const QByteArray& raw : process.readAllStandardOutput().split('\n')) {
-    std::string line = raw.toStdString();
-    if (line.find(" press") != std::string::npos) races.emplace_back();
-    if (!races.empty() && line.find(" end ") == std::string::npos && !line.empty())
-      races.back().push_back(line);
-  }
-  return races;
-}
-
-SessionFigures RunSession(int races, int busyRaces, bool shown, const std::string& raceSim) {
-  std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock();
-  vcl::RealClock& clock = *made;
-  vcl::ScopedTimerService use(clock);
-  race::State state;
-  TForm1 form(nullptr, state);
-  if (shown) form.Show();  // hidden, the same wake-ups and steps cost no painting
-  std::function<void(const std::string&)> sink;
-  trace::Recorder recorder(form, clock, [&sink](const std::string& line) {
-    if (sink) sink(line);
-  });
-  SessionFigures figures;
-  figures.waker = clock.WakerName();
-
-  RunPass(form, state, clock, figures.idle, races, sink);
-  if (busyRaces > 0) {
-    Contention busy;
-    RunPass(form, state, clock, figures.busy, busyRaces, sink);
-  }
-  figures.stalls = clock.Stalls();
-
-  std::vector<vcl::Milliseconds> presses = figures.idle.presses;
-  presses.insert(presses.end(), figures.busy.presses.begin(), figures.busy.presses.end());
-  std::vector<Trace> replay = Replay(raceSim, presses);
-  for (std::size_t i = 0; i < presses.size() && i < replay.size(); ++i) {
-    PassFigures& pass = i < figures.idle.traces.size() ? figures.idle : figures.busy;
-    const Trace& real = i < figures.idle.traces.size()
-                            ? figures.idle.traces[i]
-                            : figures.busy.traces[i - figures.idle.traces.size()];
-    pass.replayEqual += real == replay[i];
-  }
-
-  // Between races: no timer is set, and the program sleeps.
-  figures.idleTimers = int(clock.LiveTimers());
+Idle MeasureIdle() {
+  Idle idle;
+  idle.timers = int(vcl::Application->Clock().LiveTimers());
   long switches = VoluntarySwitches();
-  double idleCpu = ThreadCpuSeconds();
+  double cpu = ThreadCpuSeconds();
   QTimer::singleShot(1000, [] { QApplication::exit(0); });
   QApplication::exec();
-  figures.idleCpuPct = 100.0 * (ThreadCpuSeconds() - idleCpu) / 1.0;
-  figures.idleSwitchesPerS = double(VoluntarySwitches() - switches);
-  return figures;
+  idle.cpuPct = 100.0 * (ThreadCpuSeconds() - cpu) / 1.0;
+  idle.switchesPerS = double(VoluntarySwitches() - switches);
+  return idle;
 }
 
 struct Launch {
@@ -294,63 +150,40 @@ int main(int argc, char** argv) {
     bareMs.push_back(bare.startupMs), bareMiB.push_back(bare.peakMiB);
   }
 
-  SessionFigures r;
+  bench::SessionFigures r;
+  Idle idle;
   {
     int qtArgc = 1;
     vcl::TApplication application(qtArgc, argv);
     application.Initialize();
-    r = RunSession(races, busyRaces, shown, Beside(argv[0], "race-sim"));
+    bench::SessionOptions options;
+    options.races = races;
+    options.busyRaces = busyRaces;
+    options.shown = shown;
+    options.threadCpuSeconds = ThreadCpuSeconds;
+    options.afterRace = ResidentMiB;
+    r = bench::RunSession(options);
+    idle = MeasureIdle();
   }
 
-  std::printf(
-      "Timer fidelity and cost on the real clock (%s), %d races idle, then %d with a busy "
-      "thread on each of %u cores\n",
-      r.waker.c_str(), races, busyRaces, std::max(1u, std::thread::hardware_concurrency()));
-  auto late = [](const PassFigures& pass, double p) { return Percentile(pass.late, p); };
-  auto over1ms = [](const PassFigures& pass) {
-    auto n = std::count_if(pass.late.begin(), pass.late.end(), [](double l) { return l > 1.0; });
-    return 100.0 * double(n) / double(std::max<std::size_t>(1, pass.late.size()));
-  };
-  auto maxLate = [](const PassFigures& pass) {
-    return pass.late.empty() ? 0.0 : *std::max_element(pass.late.begin(), pass.late.end());
-  };
-  std::printf("                             idle                 busy\n");
-  std::printf("  lateness of a wake-up p50  %8.3f ms          %8.3f ms\n", late(r.idle, 0.5),
-              late(r.busy, 0.5));
-  std::printf("                        p99  %8.3f ms          %8.3f ms\n", late(r.idle, 0.99),
-              late(r.busy, 0.99));
-  std::printf("                        max  %8.3f ms          %8.3f ms\n", maxLate(r.idle),
-              maxLate(r.busy));
-  std::printf("  wake-ups over 1 ms late    %8.2f %%           %8.2f %%\n", over1ms(r.idle),
-              over1ms(r.busy));
-  std::printf("  stretch (median)           %8.5f             %8.5f\n", Median(r.idle.stretches),
-              Median(r.busy.stretches));
-  std::printf("  equal to the replay        %5d/%-5zu          %5d/%-5zu\n", r.idle.replayEqual,
-              r.idle.traces.size(), r.busy.replayEqual, r.busy.traces.size());
-  std::printf("  CPU of the game's thread   %8.2f %%           %8.2f %%\n", r.idle.cpuPct,
-              r.busy.cpuPct);
-  std::printf("  wake-ups / steps a second  %4.0f / %-4.0f          %4.0f / %-4.0f\n",
-              double(r.idle.wakeUps) / r.idle.wallS, double(r.idle.steps) / r.idle.wallS,
-              double(r.busy.wakeUps) / r.busy.wallS, double(r.busy.steps) / r.busy.wallS);
-  std::printf("  repainted per wake-up      %8.0f px          %8.0f px   (the window: %d px)\n",
-              r.idle.paintedPerWakeUp, r.busy.paintedPerWakeUp, 940 * 536);
-  std::printf("  stalls paused over         %d\n", r.stalls);
+  bench::PrintSession(r, std::max(1u, std::thread::hardware_concurrency()));
   std::printf("  resident after races       ");
-  for (double mib : r.idle.rssAfterRace) std::printf("%.1f ", mib);
-  for (double mib : r.busy.rssAfterRace) std::printf("%.1f ", mib);
+  for (double mib : r.idle.afterRace) std::printf("%.1f ", mib);
+  for (double mib : r.busy.afterRace) std::printf("%.1f ", mib);
   std::printf("MiB\n");
   std::printf("  idle between races         %d timers set, %.2f %% CPU, %.0f wake-ups in 1 s\n",
-              r.idleTimers, r.idleCpuPct, r.idleSwitchesPerS);
+              idle.timers, idle.cpuPct, idle.switchesPerS);
   std::printf("Start-up and memory, medians of %d launches each, alternating\n", launches);
   std::printf("  exec to first frame        game %.1f ms   bare Qt window %.1f ms\n",
-              Median(gameMs), Median(bareMs));
+              bench::Median(gameMs), bench::Median(bareMs));
   std::printf("  peak resident memory       game %.1f MiB   bare Qt window %.1f MiB\n",
-              Median(gameMiB), Median(bareMiB));
+              bench::Median(gameMiB), bench::Median(bareMiB));
   std::printf(
-      "stretch=%.5f p99_late_ms=%.3f max_late_ms=%.2f late_over_1ms_pct=%.2f cpu_pct=%.2f "
-      "startup_ratio=%.2f rss_extra_mib=%.1f replay_equal=%d/%zu replay_equal_busy=%d/%zu\n",
-      Median(r.idle.stretches), late(r.idle, 0.99), maxLate(r.idle), over1ms(r.idle), r.idle.cpuPct,
-      Median(gameMs) / Median(bareMs), Median(gameMiB) - Median(bareMiB), r.idle.replayEqual,
-      r.idle.traces.size(), r.busy.replayEqual, r.busy.traces.size());
+      "%s cpu_pct=%.2f startup_ratio=%.2f rss_extra_mib=%.1f replay_equal=%d/%zu "
+      "replay_equal_busy=%d/%zu\n",
+      bench::LastLineFields(r).c_str(), r.idle.cpuPct,
+      bench::Median(gameMs) / bench::Median(bareMs),
+      bench::Median(gameMiB) - bench::Median(bareMiB), r.idle.replayEqual, r.idle.traces.size(),
+      r.busy.replayEqual, r.busy.traces.size());
   return 0;
 }

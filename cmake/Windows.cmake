@@ -9,9 +9,12 @@ enable_language(RC)
 
 # Unicode Win32 calls throughout, Windows 10 and later, no min/max macros from windows.h.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-add_compile_options(-Wall -Wextra)
-# The same bytes from any checkout: no build path in the binaries.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 # libgcc, libstdc++ and winpthread linked in: a .exe that imports only the system's own DLLs.
-# ASLR with high-entropy addresses and DEP are binutils' defaults for PE; stated so they stay.
-add_link_options(-static -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+# ASLR (with high-entropy addresses on 64 bits) and DEP are binutils' defaults for PE; stated so
+# they stay. No link time in the PE header, which would differ from build to build.
+add_link_options(-static -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware -Wl,--no-insert-timestamp)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_link_options(-Wl,--high-entropy-va)
+else()
+  add_link_options(-Wl,--large-address-aware)
+endif()

@@ -1,6 +1,6 @@
-// The rules of time, once for both clocks: the same table of countdown scenarios runs on the
-// virtual clock and on the real one, whose moments are due times and so do not depend on how
-// late its wake-ups come. Then real races, one with a stall, against race-sim's replay.
+// The game's real clock: the table of countdown scenarios (countdown_scenarios.h) on each of its
+// wakers, input against overdue countdowns, and real races, with a stall and with an error box
+// open, against their replays.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,11 +12,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "countdown_scenarios.h"
 #include "tools/Trace.h"
 #include "vcl/Dispatch.h"
 #include "vcl/ExtCtrls.h"
@@ -26,186 +28,16 @@
 
 namespace {
 
+using scenarios::Check;
+using scenarios::RunScenario;
+using scenarios::Scenario;
+using scenarios::Scenarios;
 using vcl::Milliseconds;
-using Event = std::pair<Milliseconds, std::string>;  // moment from the set-up, timer
-using Events = std::vector<Event>;
-
-// What a scenario sets up and records, on whichever clock it runs.
-class Harness {
- public:
-  Harness(vcl::TimerService& clock, std::function<void(std::size_t)> limit)
-      : FClock(clock), FLimit(std::move(limit)) {}
-
-  vcl::TTimer& Add(const std::string& name, unsigned interval, bool enabled = true,
-                   std::function<void(vcl::TTimer&)> onFire = {}) {
-    auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(nullptr, FClock));
-    timer.SetName(name);
-    timer.SetEnabled(false);
-    timer.SetInterval(interval);
-    timer.SetOnTimer([this, &timer, onFire](vcl::TObject*) {
-      events.emplace_back(FClock.Now() - start, timer.Name());
-      if (onFire) onFire(timer);
-    });
-    timer.SetEnabled(enabled);
-    return timer;
-  }
-  vcl::TTimer& Get(const std::string& name) {
-    for (auto& timer : timers)
-      if (timer && timer->Name() == name) return *timer;
-    throw std::runtime_error("no timer " + name);
-  }
-  void Destroy(const std::string& name) {
-    for (auto& timer : timers)
-      if (timer && timer->Name() == name) timer.reset();
-  }
-  void Limit(std::size_t live) { FLimit(live); }
-
-  Milliseconds start = 0;
-  Events events;
-  std::vector<std::unique_ptr<vcl::TTimer>> timers;
-
- private:
-  vcl::TimerService& FClock;
-  std::function<void(std::size_t)> FLimit;
-};
-
-struct Scenario {
-  const char* name;
-  std::function<void(Harness&)> setUp;  // runs at moment 0
-  Milliseconds until;
-  Events expected;
-  std::vector<std::string> errors;
-};
-
-// A one-shot action at `at` ms, by a timer of its own.
-void At(Harness& h, unsigned at, std::function<void(Harness&)> action) {
-  h.Add("at" + std::to_string(at), at, true, [&h, action](vcl::TTimer& self) {
-    self.SetEnabled(false);
-    action(h);
-  });
-}
-
-const std::vector<Scenario>& Scenarios() {
-  static const std::vector<Scenario> table = {
-      {"fires every interval while enabled",
-       [](Harness& h) { h.Add("a", 100); },
-       350,
-       {{100, "a"}, {200, "a"}, {300, "a"}},
-       {}},
-      {"a new interval set in the handler is timed from the due time",
-       [](Harness& h) { h.Add("a", 100, true, [](vcl::TTimer& t) { t.SetInterval(40); }); },
-       200,
-       {{100, "a"}, {140, "a"}, {180, "a"}},
-       {}},
-      {"due together: in the order the countdowns started",
-       [](Harness& h) {
-         h.Add("a", 50);
-         h.Add("b", 100);
-         At(h, 20, [](Harness& h) { h.Add("c", 80); });
-       },
-       100,
-       {{20, "at20"}, {50, "a"}, {100, "b"}, {100, "c"}, {100, "a"}},
-       {}},
-      {"assigning the value held leaves the countdown alone",
-       [](Harness& h) {
-         h.Add("a", 100);
-         At(h, 60, [](Harness& h) {
-           h.Get("a").SetInterval(100);
-           h.Get("a").SetEnabled(true);
-         });
-       },
-       250,
-       {{60, "at60"}, {100, "a"}, {200, "a"}},
-       {}},
-      {"another interval starts a fresh countdown",
-       [](Harness& h) {
-         h.Add("a", 100);
-         At(h, 60, [](Harness& h) { h.Get("a").SetInterval(30); });
-       },
-       170,
-       {{60, "at60"}, {90, "a"}, {120, "a"}, {150, "a"}},
-       {}},
-      {"a disabled timer delivers nothing more",
-       [](Harness& h) { h.Add("a", 100, true, [](vcl::TTimer& t) { t.SetEnabled(false); }); },
-       400,
-       {{100, "a"}},
-       {}},
-      {"enabling with no timer left raises, and that timer stays silent",
-       [](Harness& h) {
-         h.Limit(1);
-         h.Add("a", 100);
-         h.Add("b", 100, false);
-         h.Get("b").SetEnabled(true);
-       },
-       250,
-       {{100, "a"}, {200, "a"}},
-       {"Not enough timers available"}},
-      {"a failed re-arm in a handler ends that timer, and the rest goes on",
-       [](Harness& h) {
-         h.Add("a", 100, true, [](vcl::TTimer& t) { t.SetInterval(30); });
-         h.Add("b", 100);
-         h.Limit(1);
-       },
-       300,
-       {{100, "a"}, {100, "b"}, {200, "b"}, {300, "b"}},
-       {"Not enough timers available"}},
-      {"a timer destroyed before its moment never fires",
-       [](Harness& h) {
-         h.Add("a", 100, true, [&h](vcl::TTimer&) { h.Destroy("b"); });
-         h.Add("b", 100);
-         h.Add("c", 50);
-         h.Destroy("c");
-       },
-       250,
-       {{100, "a"}, {200, "a"}},
-       {}},
-  };
-  return table;
-}
-
-// Runs one scenario: `begin` runs the set-up at the clock's moment of its choosing, `runUntil`
-// moves the clock past `until` ms from then.
-struct Outcome {
-  Events events;
-  std::vector<std::string> errors;
-};
-
-template <class Clock>
-Outcome RunScenario(const Scenario& scenario, Clock& clock,
-                    const std::function<void(Milliseconds)>& runUntil) {
-  Outcome outcome;
-  vcl::ErrorDisplay previous = vcl::SetErrorDisplay(
-      [&outcome](const vcl::String& message) { outcome.errors.push_back(message); });
-  Harness harness(clock, [&clock](std::size_t live) { clock.SetLimit(live); });
-  clock.Input([&] {
-    harness.start = clock.Now();
-    vcl::Guarded([&] { scenario.setUp(harness); });
-  });
-  runUntil(harness.start + scenario.until);
-  for (const Event& event : harness.events)
-    if (event.first <= scenario.until) outcome.events.push_back(event);
-  harness.timers.clear();
-  EXPECT_EQ(clock.LiveTimers(), 0u) << scenario.name;
-  vcl::SetErrorDisplay(previous);
-  return outcome;
-}
-
-void Check(const Scenario& scenario, const Outcome& outcome) {
-  EXPECT_EQ(outcome.events, scenario.expected) << scenario.name;
-  EXPECT_EQ(outcome.errors, scenario.errors) << scenario.name;
-}
 
 // Runs the event loop until every countdown due at or before `moment` has been delivered.
 void RunRealUntil(vcl::RealClock& clock, Milliseconds moment) {
   while (clock.NextDue() && *clock.NextDue() <= moment)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-TEST(CountdownRules, OnTheVirtualClock) {
-  for (const Scenario& scenario : Scenarios()) {
-    vcl::VirtualClock clock;
-    Check(scenario, RunScenario(scenario, clock, [&clock](Milliseconds t) { clock.RunUntil(t); }));
-  }
 }
 
 TEST(CountdownRules, OnTheRealClock) {
@@ -358,12 +190,21 @@ class RealRace : public ::testing::Test {
   vcl::ErrorDisplay previousDisplay;
 };
 
+// The distinct moments a trace shows: at most one wake-up is needed for each.
+std::size_t DistinctMoments(const std::vector<std::string>& lines) {
+  std::set<Milliseconds> moments;
+  for (const std::string& line : lines) moments.insert(std::stoll(line));
+  return moments.size();
+}
+
 TEST_F(RealRace, EqualsItsReplayStepForStep) {
   form.Show();
   Race(true);
   ASSERT_EQ(Presses().size(), 2u);
   EXPECT_EQ(trace, Replay(Presses()));
   EXPECT_TRUE(errors.empty());
+  // One wake-up per moment, whatever the machine's load: a waker set wrong would spin.
+  EXPECT_LE(std::size_t(clock.WakeUps()), DistinctMoments(trace) + 20);
 }
 
 TEST_F(RealRace, AStallIsAPauseWithoutABurst) {
@@ -381,6 +222,95 @@ TEST_F(RealRace, AStallIsAPauseWithoutABurst) {
   // A burst would serve the 300 ms of missed moments in one wake-up.
   EXPECT_LE(widestWakeUp, vcl::RealClock::kStallBound);
   EXPECT_EQ(trace, Replay(Presses()));
+}
+
+// A race in which one step finds no timer left: lane 3's tenth step leaves room for four
+// countdowns only, so the next step that needs a fresh one fails and shows its error, in a box
+// held open by `hold`. Returns the trace, the steps taken while the box was open, the errors.
+struct FailedStepRace {
+  std::vector<std::string> trace;
+  int stepsInBox = 0;
+  std::vector<std::string> errors;
+};
+
+template <class Clock>
+FailedStepRace RaceWithAFailingStep(Clock& clock, const std::function<void()>& hold,
+                                    const std::function<void(TForm1&)>& press,
+                                    const std::function<void()>& runOut) {
+  FailedStepRace run;
+  vcl::ScopedTimerService use(clock);
+  race::State state;
+  TForm1 form(nullptr, state);
+  bool inBox = false;
+  trace::Recorder recorder(form, clock, [&](const std::string& line) {
+    run.trace.push_back(line);
+    if (inBox) ++run.stepsInBox;
+  });
+  vcl::ErrorDisplay previous = vcl::SetErrorDisplay([&](const vcl::String& message) {
+    run.errors.push_back(message);
+    inBox = true;
+    hold();
+    inBox = false;
+  });
+  vcl::TNotifyEvent step = form.Timer3->OnTimer();
+  int steps = 0;
+  form.Timer3->SetOnTimer([&](vcl::TObject* sender) {
+    step(sender);
+    if (++steps == 10) clock.SetLimit(4);
+  });
+  press(form);
+  runOut();
+  vcl::SetErrorDisplay(previous);
+  return run;
+}
+
+// While the error box is open the other lanes go on stepping, each at its own moment; the
+// failed lane delivers nothing more; no stall is counted; and the race is its replay, which
+// has no wait in it: the order of the steps is the same.
+TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
+  for (vcl::qt::Waker waker : {vcl::qt::Waker::Best, vcl::qt::Waker::QtTimer}) {
+    std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock(waker);
+    vcl::RealClock& clock = *made;
+    FailedStepRace real = RaceWithAFailingStep(
+        clock,
+        [] {
+          QEventLoop box;  // what a message box does until a person closes it
+          QTimer::singleShot(300, &box, &QEventLoop::quit);
+          box.exec();
+        },
+        [](TForm1& form) { form.Button1->Click(); },
+        [&clock] {
+          QEventLoop loop;
+          QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // only a guard against a hang
+          QTimer poll;
+          QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clock.LiveTimers() == 0) loop.quit();
+          });
+          poll.start(5);
+          loop.exec();
+        });
+    SCOPED_TRACE(clock.WakerName());
+    ASSERT_EQ(real.errors, (std::vector<std::string>{"Not enough timers available"}));
+    EXPECT_EQ(clock.Stalls(), 0);
+    EXPECT_GT(real.stepsInBox, 3);
+
+    // The lane whose step failed is the last that stepped before the box: nothing more of it.
+    ASSERT_FALSE(real.trace.empty());
+    const Milliseconds pressed = std::stoll(real.trace.front());
+    vcl::VirtualClock replayClock;
+    FailedStepRace replay = RaceWithAFailingStep(
+        replayClock, [] {},
+        [&](TForm1& form) { replayClock.InputAt(pressed, [&form] { form.Button1->Click(); }); },
+        [&replayClock] {
+          while (replayClock.FireNext()) {
+          }
+        });
+    EXPECT_EQ(real.trace, replay.trace);
+    EXPECT_EQ(real.errors, replay.errors);
+    int places = 0;
+    for (const std::string& line : real.trace) places += line.find(" place=") != std::string::npos;
+    EXPECT_EQ(places, 4);  // the four lanes that still had timers ran the race out
+  }
 }
 
 }  // namespace

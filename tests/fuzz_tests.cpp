@@ -102,7 +102,7 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
   int lastPlace = 0;
   std::uint64_t steps = 0;
 
-  auto frame = [&](int i) {
+  auto frame = [&](std::size_t i) {
     const vcl::TPicture& shown = runners[i]->Picture();
     return shown == form->Cab1->Picture() ? 'A' : shown == form->Cab2->Picture() ? 'B' : '-';
   };
@@ -118,7 +118,7 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
     for (const auto& message : errors)
       if (message != "Not enough timers available") return "unexpected error: " + message;
     if (state.FinishCount != reference.finishCount) return "FinishCount differs from the rules";
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
       const auto& lane = reference.lanes[i];
       if (runners[i]->Left() != lane.left || places[i]->Caption() != lane.label ||
           timers[i]->Enabled() != lane.enabled || timers[i]->Interval() != lane.interval)
@@ -164,12 +164,12 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
           std::size_t shown = errors.size();
           vcl::TimerClient* fired = clock.FireNext();
           ++steps;
-          for (int i = 0; i < 5; ++i) {
+          for (std::size_t i = 0; i < 5; ++i) {
             if (fired != timers[i]) continue;
             bool failed = errors.size() > shown;
             bool finished = !failed && !timers[i]->Enabled();
-            seen.push_back({clock.Now(), i + 1, timers[i]->Interval(), runners[i]->Left(), frame(i),
-                            finished ? places[i]->Caption() : "", failed});
+            seen.push_back({clock.Now(), int(i) + 1, timers[i]->Interval(), runners[i]->Left(),
+                            frame(i), finished ? places[i]->Caption() : "", failed});
             if (strict && finished && places[i]->Caption() != std::to_string(++lastPlace))
               problem = "place " + places[i]->Caption() + " given after place " +
                         std::to_string(lastPlace - 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,9 +50,9 @@ class Race {
   }
 
   // The lane whose event comes next, if any.
-  std::optional<int> Next() const {
-    std::optional<int> best;
-    for (int i = 0; i < 5; ++i) {
+  std::optional<std::size_t> Next() const {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
       const Lane& l = lanes[i];
       if (!l.armed) continue;
       if (!best || l.due < lanes[*best].due ||
@@ -61,8 +62,9 @@ class Race {
     return best;
   }
 
-  Step Fire(int i) {
+  Step Fire(std::size_t i) {
     Lane& lane = lanes[i];
+    const int number = int(i) + 1;  // lanes count from 1
     now = lane.due;
     lane.due = now + lane.interval;  // the next period runs from this event
     lane.started = starts++;
@@ -73,13 +75,13 @@ class Race {
       lane.interval = pace;
       if (!Arm(lane)) {
         Fail();
-        return Step{now, i + 1, lane.interval, lane.left, lane.shown, "", true};
+        return Step{now, number, lane.interval, lane.left, lane.shown, "", true};
       }
     }
     lane.left += 10;
     lane.phase = lane.phase == 1 ? 2 : 1;
     lane.shown = lane.phase == 2 ? 'A' : 'B';
-    Step step{now, i + 1, lane.interval, lane.left, lane.shown, ""};
+    Step step{now, number, lane.interval, lane.left, lane.shown, ""};
     if (lane.left >= 857) {
       lane.enabled = lane.armed = false;
       lane.label = step.place = std::to_string(++finishCount);

@@ -27,7 +27,7 @@ class RaceTest : public ::testing::Test {
     const int tops[] = {24, 104, 176, 248, 328};
     std::int32_t* phases[] = {&state.FramePhase1, &state.FramePhase2, &state.FramePhase3,
                               &state.FramePhase4, &state.FramePhase5};
-    for (int i = 0; i < race::LaneCount; ++i) {
+    for (std::size_t i = 0; i < race::LaneCount; ++i) {
       timers[i] = std::make_unique<vcl::TTimer>(nullptr, clock);
       timers[i]->SetEnabled(false);
       images[i] = std::make_unique<vcl::TImage>(nullptr);
@@ -50,7 +50,7 @@ class RaceTest : public ::testing::Test {
     vcl::Guarded([this] { race::StartRestart(lanes, state); });
   }
 
-  char Frame(int i) const {
+  char Frame(std::size_t i) const {
     const vcl::TPicture& shown = images[i]->Picture();
     return shown == cab1.Picture() ? 'A' : shown == cab2.Picture() ? 'B' : '-';
   }
@@ -61,11 +61,11 @@ class RaceTest : public ::testing::Test {
     while (auto due = clock.NextDue()) {
       if (*due > until) break;
       vcl::TimerClient* fired = clock.FireNext();
-      for (int i = 0; i < race::LaneCount; ++i) {
+      for (std::size_t i = 0; i < race::LaneCount; ++i) {
         if (fired != timers[i].get()) continue;
         bool finished = !timers[i]->Enabled();
-        trace.push_back({clock.Now(), i + 1, timers[i]->Interval(), images[i]->Left(), Frame(i),
-                         finished ? labels[i]->Caption() : ""});
+        trace.push_back({clock.Now(), int(i) + 1, timers[i]->Interval(), images[i]->Left(),
+                         Frame(i), finished ? labels[i]->Caption() : ""});
       }
     }
     clock.RunUntil(until);
@@ -108,7 +108,8 @@ TEST_F(RaceTest, NothingMovesBeforeTheFirstPress) {
   EXPECT_EQ(Labels(), kWaiting);
   EXPECT_EQ(state.FramePhase3, 1);
   EXPECT_EQ(state.FinishCount, 0);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Frame(i), '-') << "lane " << i + 1 << " left its rest";
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(Frame(i), '-') << "lane " << i + 1 << " left its rest";
 }
 
 TEST_F(RaceTest, TheFirstTenPacesGoToTheLanesInStepOrder) {
@@ -119,9 +120,9 @@ TEST_F(RaceTest, TheFirstTenPacesGoToTheLanesInStepOrder) {
   for (std::size_t k = 0; k < 10; ++k) paces.push_back(trace[k].interval);
   EXPECT_EQ(paces, (std::vector<unsigned>{10, 10, 80, 20, 30, 70, 30, 20, 40, 40}));
   // Every first step waits the one second a new timer holds, lanes in the order enabled.
-  for (int k = 0; k < 5; ++k) {
+  for (std::size_t k = 0; k < 5; ++k) {
     EXPECT_EQ(trace[k].time, 1000);
-    EXPECT_EQ(trace[k].lane, k + 1);
+    EXPECT_EQ(trace[k].lane, int(k) + 1);
     EXPECT_EQ(trace[k].left, 82);
     EXPECT_EQ(trace[k].frame, 'A');
   }
@@ -155,13 +156,13 @@ TEST_F(RaceTest, AWholeFirstRace) {
   EXPECT_EQ(trace.size(), 5u * 79u);
   EXPECT_EQ(state.FinishCount, 5);
   EXPECT_EQ(state.Rand.RandSeed, reference.seed);  // exactly one draw per step
-  for (int k = 0; k < 5; ++k)
-    EXPECT_EQ(labels[finishOrder[k] - 1]->Caption(), std::to_string(k + 1));
+  for (std::size_t k = 0; k < 5; ++k)
+    EXPECT_EQ(labels[std::size_t(finishOrder[k] - 1)]->Caption(), std::to_string(k + 1));
   EXPECT_EQ(Lefts(), std::vector<int>(5, 862));
   // Nothing runs once all five are in, and nothing announces it.
   EXPECT_EQ(clock.LiveTimers(), 0u);
   EXPECT_EQ(RunUntil(10000000), Trace{});
-  for (int i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_FALSE(timers[i]->Enabled());
     EXPECT_EQ(images[i]->Top(), (std::array{24, 104, 176, 248, 328})[i]);
     EXPECT_EQ(images[i]->Width(), 48);
@@ -220,8 +221,8 @@ TEST_F(RaceTest, RestartMidRaceKeepsRunningCountdownsAndRestartsFinishedRunners)
   EXPECT_EQ(trace, reference.RunUntil(at));
   std::vector<vcl::String> oldLabels = Labels();
   std::map<int, std::int64_t> dueBefore;
-  for (int i = 0; i < 5; ++i)
-    if (reference.lanes[i].armed) dueBefore[i + 1] = reference.lanes[i].due;
+  for (std::size_t i = 0; i < 5; ++i)
+    if (reference.lanes[i].armed) dueBefore[int(i) + 1] = reference.lanes[i].due;
 
   Press();
   reference.Press(at);
@@ -286,23 +287,24 @@ TEST_F(RaceTest, NoTimerLeftInAStepSkipsTheRestOfThatStep) {
     std::size_t shown = errors.size();
     vcl::TimerClient* fired = clock.FireNext();
     if (errors.size() == shown) continue;
-    for (int i = 0; i < 5; ++i)
-      if (fired == timers[i].get()) failed = i;
+    for (std::size_t i = 0; i < 5; ++i)
+      if (fired == timers[i].get()) failed = int(i);
   }
   ASSERT_GE(failed, 0);
+  const auto index = std::size_t(failed);
   EXPECT_EQ(errors.back(), "Not enough timers available");
-  EXPECT_EQ(images[failed]->Left(), before[failed].first);
-  EXPECT_EQ(*lanes[failed].FramePhase, before[failed].second);
-  EXPECT_TRUE(timers[failed]->Enabled());
+  EXPECT_EQ(images[index]->Left(), before[index].first);
+  EXPECT_EQ(*lanes[index].FramePhase, before[index].second);
+  EXPECT_TRUE(timers[index]->Enabled());
   // That lane never steps again; the others run the race out.
-  Trace rest = RunUntil(1000000);
+  Trace restOfRace = RunUntil(1000000);
   int finished = 0;
-  for (const Step& step : rest) {
+  for (const Step& step : restOfRace) {
     EXPECT_NE(step.lane, failed + 1);
     if (!step.place.empty()) ++finished;
   }
   EXPECT_EQ(finished, 4);
-  EXPECT_EQ(images[failed]->Left(), before[failed].first);
+  EXPECT_EQ(images[index]->Left(), before[index].first);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "assets/Pictures.h"
+#include "design_table.h"
 #include "window_fixture.h"
 
 namespace {
@@ -49,52 +50,14 @@ TEST_F(WindowTest, TheFirstViewIsTheTrackWithEveryoneWaiting) {
   EXPECT_EQ(shot.pixel(form->Label3->Left() + 1, form->Label3->Top() + 1), qRgb(192, 220, 192));
 }
 
-// The design's table, written from the design and not read back from the code. Labels size
-// themselves to their text, and the design's sizes are its fonts'; the free stand-ins may come
-// out smaller but never larger, so that nothing runs into its neighbour.
-struct Designed {
-  const char* name;
-  QRect bounds;
-  const char* caption;  // nullptr: none
-  const char* face;     // the stand-in actually drawn; nullptr: no text of its own
-  int pixelHeight;
-  bool bold;
-  bool visible;
-  int tabOrder;  // -1: not a windowed control
-};
-
-// clang-format off
-const Designed kDesign[] = {
-  {"Image6",  {0, 0, 940, 536},     nullptr,         nullptr,           0,  false, true,  -1},
-  {"Image1",  {72, 24, 48, 48},     nullptr,         nullptr,           0,  false, true,  -1},
-  {"Image2",  {72, 104, 48, 48},    nullptr,         nullptr,           0,  false, true,  -1},
-  {"Image3",  {72, 176, 48, 48},    nullptr,         nullptr,           0,  false, true,  -1},
-  {"Image4",  {72, 248, 48, 48},    nullptr,         nullptr,           0,  false, true,  -1},
-  {"Image5",  {72, 328, 48, 48},    nullptr,         nullptr,           0,  false, true,  -1},
-  {"Cab1",    {0, 0, 48, 48},       nullptr,         nullptr,           0,  false, false, -1},
-  {"Cab2",    {0, 0, 48, 48},       nullptr,         nullptr,           0,  false, false, -1},
-  {"Label1",  {184, 400, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
-  {"Label2",  {184, 424, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
-  {"Label3",  {184, 448, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
-  {"Label4",  {184, 472, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
-  {"Label5",  {184, 496, 18, 23},   "...",           "Blankenburg_UNZ1A", 19, true,  true,  -1},
-  {"Label6",  {80, 400, 98, 24},    "1 дорожка:",    "Liberation Sans", 19, false, true,  -1},
-  {"Label7",  {80, 424, 98, 24},    "2 дорожка:",    "Liberation Sans", 19, false, true,  -1},
-  {"Label8",  {80, 448, 98, 24},    "3 дорожка:",    "Liberation Sans", 19, false, true,  -1},
-  {"Label9",  {80, 472, 98, 24},    "4 дорожка:",    "Liberation Sans", 19, false, true,  -1},
-  {"Label10", {80, 496, 98, 24},    "5 дорожка:",    "Liberation Sans", 19, false, true,  -1},
-  {"Button1", {224, 408, 137, 25},  "Старт/рестарт", "Liberation Sans", 11, false, true,  0},
-  {"Panel1",  {857, 24, 8, 345},    nullptr,         nullptr,           0,  false, false, 1},
-  {"BitBtn1", {224, 440, 137, 25},  "Выход",         "Liberation Sans", 11, false, true,  2},
-};
-// clang-format on
-
+// What Qt shows of the design's table (design_table.h); design_tests.cpp checks the components
+// themselves on every backend.
 TEST_F(WindowTest, ComponentsStandWhereTheDesignPutsThem) {
   Show();
   EXPECT_EQ(W(form.get())->size(), QSize(940, 536));
   EXPECT_EQ(W(form.get())->pos(), QPoint(192, 124));  // the frame's place on the screen
   EXPECT_EQ(W(form.get())->windowTitle(), QString::fromUtf8("Вирдалон"));
-  for (const Designed& d : kDesign) {
+  for (const design::Designed& d : design::kComponents) {
     SCOPED_TRACE(d.name);
     auto* control = dynamic_cast<vcl::TControl*>(form->FindComponent(d.name));
     ASSERT_NE(control, nullptr);
@@ -102,28 +65,15 @@ TEST_F(WindowTest, ComponentsStandWhereTheDesignPutsThem) {
     auto* label = dynamic_cast<vcl::TLabel*>(control);
     auto* windowed = dynamic_cast<vcl::TWinControl*>(control);
     if (label) {
-      EXPECT_EQ(Q(control->BoundsRect()).topLeft(), d.bounds.topLeft());
-      EXPECT_GT(control->Width(), 0);
-      EXPECT_LE(control->Width(), d.bounds.width());
-      EXPECT_GE(control->Height(), d.pixelHeight);
-      EXPECT_LE(control->Height(), d.bounds.height());
-      EXPECT_EQ(label->Caption(), d.caption);
-      EXPECT_EQ(label->Color(), vcl::clMoneyGreen);
       QFontInfo font(vcl::qt::ToQFont(label->Font()));
       EXPECT_EQ(font.family().toStdString(), d.face);
       EXPECT_EQ(font.pixelSize(), d.pixelHeight);
       EXPECT_EQ(font.bold(), d.bold);
-    } else if (!d.visible && !windowed) {
-      EXPECT_EQ(Q(control->BoundsRect()).size(),
-                d.bounds.size());  // a hidden holder's place is moot
-    } else {
-      EXPECT_EQ(Q(control->BoundsRect()), d.bounds);  // Panel1's Left is the finish line
     }
     if (windowed) {
-      EXPECT_EQ(windowed->TabOrder(), d.tabOrder);
       EXPECT_EQ(W(windowed)->isVisible(), d.visible);
       if (d.visible) {
-        EXPECT_EQ(W(windowed)->geometry(), d.bounds);
+        EXPECT_EQ(W(windowed)->geometry(), Q(d.bounds));
       }
     }
     if (auto* button = qobject_cast<QPushButton*>(windowed ? W(windowed) : nullptr)) {
@@ -180,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
         Press{"Enter",
               [](TForm1&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter); }}),
-    [](const auto& info) { return std::string(info.param.how); });
+    [](const auto& test) { return std::string(test.param.how); });
 
 TEST_F(WindowTest, TabMovesBetweenTheTwoButtonsOnly) {
   Show();
@@ -224,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Exit{"ExitButton",
                            [](TForm1& f) { QTest::mouseClick(W(f.BitBtn1), Qt::LeftButton); }},
                       Exit{"CloseBox", [](TForm1& f) { W(&f)->windowHandle()->close(); }}),
-    [](const auto& info) { return std::string(info.param.how); });
+    [](const auto& test) { return std::string(test.param.how); });
 
 TEST_F(WindowTest, ResizingMovesNothingAndShowsNoScrollBars) {
   Show();

@@ -2,6 +2,7 @@
 // implements these interfaces; nothing above this line of the layer knows which one it is.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,11 +79,19 @@ class TPlatform {
   virtual TSize TextExtent(const TFont& font, const String& text) = 0;
   // A picture carried inside the program, by its file name; empty if there is none.
   virtual TPicture LoadPicture(const String& name) = 0;
+  // The picture as the bytes of a PNG file, and back, for tools and tests that keep pictures of
+  // what the window shows; decoding bytes that are no PNG gives an empty picture.
+  virtual String EncodePng(const TPicture& picture) = 0;
+  virtual TPicture DecodePng(const String& bytes) = 0;
 
   // The game's clock, woken by the platform's own timer.
   virtual std::unique_ptr<RealClock> MakeClock() = 0;
-  // Runs the message loop until the last form closes; returns the exit code.
+  // Runs the message loop until the last form closes or Terminate(); returns the exit code.
   virtual int Run() = 0;
+  // Ends the message loop that Run() runs, with `exitCode`.
+  virtual void Terminate(int exitCode) = 0;
+  // Runs `action` from the message loop, once what is already waiting has been handled.
+  virtual void Post(std::function<void()> action) = 0;
   // The standard error display: a message box with the text, owned by `owner` if given. It
   // runs a modal loop of its own, in which events go on being delivered.
   virtual void ShowError(const String& title, const String& message, TForm* owner) = 0;

@@ -66,6 +66,7 @@ int RealClock::FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue
 
 void RealClock::WakeUp() {
   FArmedFor.reset();  // the waker is spent: whatever the events do, it must be set again
+  ++FWakeUps;
   nanoseconds now = Catch();
   if (auto head = FQueue.NextDue(); head && milliseconds(*head) <= now) {
     Milliseconds first = *head, last = *head;

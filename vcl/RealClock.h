@@ -71,6 +71,8 @@ class RealClock : public TimerService {
   // Time the clock has paused for after stalls, in ms.
   double PausedMs() const;
   int Stalls() const { return FStalls; }
+  // Every wake-up so far, those that found nothing due included.
+  long WakeUps() const { return FWakeUps; }
 
  private:
   using Nanoseconds = std::chrono::nanoseconds;
@@ -91,6 +93,7 @@ class RealClock : public TimerService {
   TimePoint FStart;
   Nanoseconds FPaused{0};
   int FStalls = 0;
+  long FWakeUps = 0;
   int FFiring = 0;  // wake-ups and inputs delivering events, nested through modal loops
   std::vector<int> FModalFloors;        // FFiring as each open modal loop began
   std::optional<Milliseconds> FMoment;  // while an input is handled

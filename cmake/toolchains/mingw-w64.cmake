@@ -20,5 +20,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # ctest and gtest_discover_tests run the .exe files through Wine, in a prefix of this build
 # folder's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run --prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+get_filename_component(VIRDALON_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../../scripts/wine-run ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VIRDALON_WINE_RUN} --prefix ${CMAKE_BINARY_DIR}/wine-prefix)

@@ -38,10 +38,15 @@ std::string_view Carried(const String& name);
 // Decodes an uncompressed BMP (1, 4, 8, 24 or 32 bits per pixel); empty if it cannot.
 TPicture DecodeBmp(std::string_view file);
 
+// PNG files through the system's codecs.
+String EncodePng(const TPicture& picture);
+TPicture DecodePng(const String& bytes);
+
 // The window that the clock's wakers post and set their timers to, never shown.
 HWND MessageWindow();
 // Private messages of the message window; a waker handles its own.
 constexpr UINT kWakeMessage = WM_APP + 1;
+constexpr UINT kPostMessage = WM_APP + 2;  // lParam: a std::function<void()>* to run and delete
 using MessageHandler = LRESULT (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
 void SetMessageHandler(UINT message, MessageHandler handler, void* context);
 

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
+
+#include "vcl/Dispatch.h"
 
 namespace vcl::win32 {
 
@@ -49,6 +53,14 @@ class Win32Platform : public TPlatform {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     MessageWindow();
+    SetMessageHandler(kPostMessage, &RunPosted, nullptr);
+  }
+
+  // Runs what Post() queued; an error in it is shown, as in any event.
+  static LRESULT RunPosted(void*, UINT, WPARAM, LPARAM lParam) {
+    std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(lParam));
+    Guarded([&posted] { (*posted)(); });
+    return 0;
   }
 
   ~Win32Platform() override {
@@ -82,6 +94,8 @@ class Win32Platform : public TPlatform {
   }
 
   TPicture LoadPicture(const String& name) override { return DecodeBmp(Carried(name)); }
+  String EncodePng(const TPicture& picture) override { return win32::EncodePng(picture); }
+  TPicture DecodePng(const String& bytes) override { return win32::DecodePng(bytes); }
 
   std::unique_ptr<RealClock> MakeClock() override { return win32::MakeClock(); }
 
@@ -96,6 +110,16 @@ class Win32Platform : public TPlatform {
       if (root && IsForm(root) && IsDialogMessageW(root, &message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
+    }
+  }
+
+  void Terminate(int exitCode) override { PostQuitMessage(exitCode); }
+
+  void Post(std::function<void()> action) override {
+    auto* posted = new std::function<void()>(std::move(action));
+    if (!PostMessageW(MessageWindow(), kPostMessage, 0, reinterpret_cast<LPARAM>(posted))) {
+      delete posted;
+      throw Exception("Cannot post to the message loop");
     }
   }
 

@@ -1,5 +1,5 @@
-// The main of the suites that build real windows: one application for the whole run,
-// drawing offscreen unless told otherwise.
+// The main of the suites that build real windows on the Qt backend: one application for the
+// whole run, drawing offscreen unless told otherwise.
 #include <gtest/gtest.h>
 
 #include <QByteArray>

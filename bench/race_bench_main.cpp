@@ -1,0 +1,42 @@
+// bench-races: the races of RaceBench.h on whatever backend the build has, printing the table
+// and the last line's fields it can measure itself. On Windows, bench/wine-bench.sh adds what
+// only the host can see: the CPU of the game and of Wine's server, and how soon the game's
+// window is up.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "RaceBench.h"
+#include "vcl/Forms.h"
+
+int main(int argc, char** argv) {
+  bench::SessionOptions options;
+  for (int i = 1; i < argc; ++i) {
+    auto value = [&](int least) {
+      return i + 1 < argc ? std::max(least, std::atoi(argv[++i])) : least;
+    };
+    if (std::strcmp(argv[i], "--races") == 0)
+      options.races = value(1);
+    else if (std::strcmp(argv[i], "--busy-races") == 0)
+      options.busyRaces = value(0);
+    else if (std::strcmp(argv[i], "--hidden") == 0)
+      options.shown = false;
+  }
+  // The moments at which bench/wine-bench.sh reads the CPU that the game and Wine have used.
+  options.mark = [](const char* pass, bool begins) {
+    std::printf("pass %s %s\n", pass, begins ? "begins" : "ends");
+    std::fflush(stdout);
+  };
+  int appArgc = 1;
+  vcl::TApplication application(appArgc, argv);
+  application.Initialize();
+  bench::SessionFigures figures = bench::RunSession(options);
+  bench::PrintSession(figures, std::max(1u, std::thread::hardware_concurrency()));
+  std::printf("%s replay_equal=%d/%zu replay_equal_busy=%d/%zu\n",
+              bench::LastLineFields(figures).c_str(), figures.idle.replayEqual,
+              figures.idle.traces.size(), figures.busy.replayEqual, figures.busy.traces.size());
+  std::fflush(stdout);
+  return 0;
+}

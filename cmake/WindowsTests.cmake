@@ -1,0 +1,74 @@
+# Tests of the Windows build, run by ctest under Wine through scripts/wine-run, the toolchain's
+# CMAKE_CROSSCOMPILING_EMULATOR, in a Wine prefix of this build folder's own.
+#   virdalon_wine_gtest(target)   registers every GoogleTest case of a test executable
+include(GoogleTest)
+
+# GoogleTest from the sources Debian ships in libgtest-dev, built here with the cross compiler.
+set(VIRDALON_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (libgtest-dev)")
+if(NOT EXISTS ${VIRDALON_GTEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest sources in ${VIRDALON_GTEST_SOURCE}: apt-get install libgtest-dev")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${VIRDALON_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "No CMAKE_CROSSCOMPILING_EMULATOR to run tests with: use the toolchain files")
+endif()
+list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 VIRDALON_WINE_RUN)
+set(VIRDALON_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
+
+# One Wine session for the whole ctest run: started before the first test, ended after the last,
+# so that no Wine process outlives the run.
+add_test(NAME Wine.SessionStarts COMMAND ${VIRDALON_WINE_RUN} --prefix ${VIRDALON_WINE_PREFIX} --start)
+add_test(NAME Wine.SessionEnds COMMAND ${VIRDALON_WINE_RUN} --prefix ${VIRDALON_WINE_PREFIX} --stop)
+set_tests_properties(Wine.SessionStarts PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+set_tests_properties(Wine.SessionEnds PROPERTIES FIXTURES_CLEANUP wine)
+
+# What every test under Wine must show to pass. Wine's own status is not enough: it can end with
+# 0 when the program never ran. So a test passes only on GoogleTest's own word that its one case
+# passed, and fails on a failed case or on any status but 0, which wine-run reports in words.
+set(VIRDALON_WINE_TEST_PROPERTIES
+    FIXTURES_REQUIRED wine
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|wine-run: .* exited with status")
+
+# Cases are listed when ctest starts, not at build time, so that building needs no Wine.
+function(virdalon_wine_gtest target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES ${VIRDALON_WINE_TEST_PROPERTIES})
+  # A program that lists nothing would add no case, and so fail nothing: this one fails instead.
+  add_test(NAME ${target}.ListsItsCases COMMAND ${target} --gtest_list_tests)
+  set_tests_properties(${target}.ListsItsCases PROPERTIES FIXTURES_REQUIRED wine
+                       PASS_REGULAR_EXPRESSION "\n  [A-Za-z_]"
+                       FAIL_REGULAR_EXPRESSION "wine-run: .* exited with status")
+endfunction()
+
+# The harness's own checks, each a program that must count as failed: one that ends with 0 and
+# says nothing (as Wine may when the program never ran), one whose DLL is missing.
+set(harness ${PROJECT_SOURCE_DIR}/tests/wine/harness.cpp)
+add_executable(wine-harness-silent ${harness})
+add_library(wine-harness-library SHARED ${harness})
+target_compile_definitions(wine-harness-library PRIVATE HARNESS_LIBRARY)
+set_target_properties(wine-harness-library PROPERTIES
+                      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/wine-harness-elsewhere)
+add_executable(wine-harness-unloadable ${harness})
+target_compile_definitions(wine-harness-unloadable PRIVATE HARNESS_UNLOADABLE)
+target_link_libraries(wine-harness-unloadable PRIVATE wine-harness-library)
+add_test(NAME Wine.AProgramThatSaysNothingFails COMMAND wine-harness-silent)
+add_test(NAME Wine.AProgramThatCannotLoadFails COMMAND wine-harness-unloadable)
+set_tests_properties(Wine.AProgramThatSaysNothingFails Wine.AProgramThatCannotLoadFails PROPERTIES
+                     ${VIRDALON_WINE_TEST_PROPERTIES} WILL_FAIL TRUE)
+
+# Every .exe runs on a bare Windows: it imports only the system's own DLLs, never MinGW's
+# runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll), which it carries inside.
+function(virdalon_imports_only_system_dlls)
+  set(files)
+  foreach(target IN LISTS ARGN)
+    list(APPEND files $<TARGET_FILE:${target}>)
+  endforeach()
+  set(system "KERNEL32|USER32|GDI32|COMCTL32|SHELL32|ADVAPI32|ole32|OLEAUT32|UxTheme|dwmapi|IMM32|msvcrt|VERSION|WINMM|api-ms-win-[a-z0-9-]+")
+  add_test(NAME Release.ImportsOnlySystemDlls
+           COMMAND sh -c "for exe in \"$@\"; do dlls=$(\"$0\" -p \"$exe\" | sed -n 's/^\\tDLL Name: //p'); [ -n \"$dlls\" ] || { echo \"$exe: no imports read\"; exit 1; }; other=$(printf '%s\\n' $dlls | grep -viE '^(${system})\\.dll$'); [ -z \"$other\" ] || { echo \"$exe imports $other\"; exit 1; }; echo \"$exe: \" $dlls; done"
+                   ${CMAKE_OBJDUMP} ${files})
+endfunction()

@@ -1,0 +1,147 @@
+// What the window draws at the moments that show everything, through the component layer alone:
+// the same source on every backend. Each backend has references of its own under
+// references/<backend>/ (the Qt backend's are references/ itself) for what text and native
+// buttons look like there; everywhere else, every backend draws the very pixels of the Qt
+// references: the track, the runners, the labels' ground.
+//
+// VIRDALON_REDRAW_REFERENCES=1 writes this backend's references anew instead; look at each.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design_table.h"
+#include "vcl/Forms.h"
+#include "window/Unit1.h"
+
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool Write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return bool(out.flush());
+}
+
+vcl::TPlatform& Platform() {
+  return vcl::Application->Platform();
+}
+
+// Where the two differ, outside the rectangles left out; at most `most` of them, for the message.
+std::vector<vcl::TPoint> Differences(const vcl::TPicture& a, const vcl::TPicture& b,
+                                     const std::vector<vcl::TRect>& leftOut, std::size_t most) {
+  std::vector<vcl::TPoint> found;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      bool skipped = false;
+      for (const vcl::TRect& r : leftOut)
+        skipped |= x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+      if (skipped || a.Pixel(x, y) == b.Pixel(x, y)) continue;
+      found.push_back({x, y});
+      if (found.size() >= most) return found;
+    }
+  return found;
+}
+
+::testing::AssertionResult Same(const vcl::TPicture& actual, const vcl::TPicture& expected,
+                                const std::string& name, const std::vector<vcl::TRect>& leftOut) {
+  if (expected.Empty())
+    return ::testing::AssertionFailure() << "no reference " << name << ": run make references";
+  if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
+    return ::testing::AssertionFailure()
+           << name << ": " << actual.Width() << " x " << actual.Height() << " against "
+           << expected.Width() << " x " << expected.Height();
+  std::vector<vcl::TPoint> differ = Differences(actual, expected, leftOut, 10);
+  if (differ.empty()) return ::testing::AssertionSuccess();
+  const std::string out = std::string(PICTURE_OUT) + "/" + name + "-actual.png";
+  Write(out, Platform().EncodePng(actual));
+  auto failure = ::testing::AssertionFailure() << name << " differs at";
+  for (const vcl::TPoint& p : differ) failure << " (" << p.X << "," << p.Y << ")";
+  return failure << "; what was drawn is in " << out;
+}
+
+struct Moment {
+  const char* name;
+  std::function<void()> reach;  // from the moment before: what a person does, and time passing
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void Press() { form->Button1->Click(); }
+  // Runs the clock to `time`.
+  void RunTo(vcl::Milliseconds time) {
+    while (clock.NextDue() && *clock.NextDue() <= time) clock.FireNext();
+    clock.RunUntil(time);
+  }
+
+  vcl::VirtualClock clock;
+  vcl::ScopedTimerService useClock{clock};
+  race::State state;
+  std::unique_ptr<TForm1> form = std::make_unique<TForm1>(nullptr, state);
+};
+
+TEST_F(RenderTest, EveryMomentAsDrawnAfresh) {
+  // Shown and given the focus, as a person starting the game sees it: the loop runs once for
+  // the platform to make it the active window.
+  form->Show();
+  Platform().Post([] { Platform().Terminate(0); });
+  Platform().Run();
+  const std::string own = std::string(REFERENCE_DIR) + "/" + VIRDALON_BACKEND_REFERENCES;
+  const std::string qt = REFERENCE_DIR;
+  const bool redraw = std::getenv("VIRDALON_REDRAW_REFERENCES") != nullptr;
+  // What only this backend's references hold: text and native buttons, in whatever size they
+  // take here or in the design.
+  std::vector<vcl::TRect> ownDrawing;
+  for (const design::Designed& d : design::kComponents) {
+    if (!d.caption) continue;
+    auto* control = dynamic_cast<vcl::TControl*>(form->FindComponent(d.name));
+    ASSERT_NE(control, nullptr) << d.name;
+    ownDrawing.push_back(d.bounds);
+    ownDrawing.push_back(control->BoundsRect());
+  }
+  vcl::Milliseconds pressed = 0;
+  // In order: each starts where the one before left the window.
+  const std::vector<Moment> moments = {
+      {"first-view", [] {}},
+      {"race-under-way",
+       [&] {
+         Press();
+         pressed = clock.Now();
+         RunTo(pressed + 1500);
+       }},
+      {"finished", [&] { RunTo(pressed + 100000); }},
+      {"restart-mid-race",
+       [&] {
+         Press();
+         RunTo(clock.Now() + 600);
+         Press();
+       }},
+      {"finished-again", [&] { RunTo(clock.Now() + 100000); }},
+  };
+  for (const Moment& moment : moments) {
+    moment.reach();
+    const vcl::TPicture drawn = form->Render();
+    ASSERT_FALSE(drawn.Empty()) << moment.name;
+    const std::string file = std::string("/") + moment.name + ".png";
+    if (redraw) {
+      ASSERT_TRUE(Write(own + file, Platform().EncodePng(drawn))) << own + file;
+      continue;
+    }
+    EXPECT_TRUE(Same(drawn, Platform().DecodePng(Read(own + file)), moment.name, {}));
+    EXPECT_TRUE(Same(drawn, Platform().DecodePng(Read(qt + file)),
+                     std::string(moment.name) + "-beside-qt", ownDrawing));
+  }
+}
+
+}  // namespace
