@@ -27,7 +27,7 @@ UINT SystemDpi();
 UINT TextDpi();
 void SetTextDpi(UINT dpi);
 
-// A face and its device height: fonts at the density's own size, for crisp text.
+// A face at its device height for the density: the design's height times ScaleOf(dpi).
 HFONT FontHandle(const TFont& font, UINT dpi);
 // Makes the embedded stand-in faces known to GDI; before the first FontHandle.
 void RegisterEmbeddedFonts();
