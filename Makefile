@@ -67,13 +67,14 @@ windows-configure:
 	@sh scripts/ensure-packages scripts/debian-packages-windows.txt \
 	  scripts/debian-packages-windows-$(WINDOWS_ARCH).txt
 	@cmake -S . -B $(WINDOWS_BUILD) --no-warn-unused-cli --toolchain cmake/toolchains/$(WINDOWS_ARCH)-w64-mingw32.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRDALON_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
 
 windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-# Under Wine, in a Wine prefix of the build folder's own (made once, about 10 s); no display.
-test-windows: windows
+# Under Wine, in a Wine prefix of the build folder's own (made once, about 10 s), on an Xvfb of
+# its own; the Linux build runs race-sim's table against race-sim.exe.
+test-windows: build windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The Windows build's figures under Wine in Xvfb: the same races as make bench, with the CPU of

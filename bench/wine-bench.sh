@@ -39,7 +39,7 @@ ticks=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 server() {
-  for pid in $(pgrep -x wineserver); do
+  for pid in $(pgrep wineserver); do
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$pid"
   done | head -n 1
 }

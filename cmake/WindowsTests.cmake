@@ -22,7 +22,9 @@ set(VIRDALON_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 # so that no Wine process outlives the run.
 add_test(NAME Wine.SessionStarts COMMAND ${VIRDALON_WINE_RUN} --prefix ${VIRDALON_WINE_PREFIX} --start)
 add_test(NAME Wine.SessionEnds COMMAND ${VIRDALON_WINE_RUN} --prefix ${VIRDALON_WINE_PREFIX} --stop)
-set_tests_properties(Wine.SessionStarts PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+# The session's windows go on an X server of its own, never on the desktop of whoever runs it.
+set_tests_properties(Wine.SessionStarts PROPERTIES FIXTURES_SETUP wine TIMEOUT 120
+                     ENVIRONMENT DISPLAY=)
 set_tests_properties(Wine.SessionEnds PROPERTIES FIXTURES_CLEANUP wine)
 
 # What every test under Wine must show to pass. Wine's own status is not enough: it can end with
@@ -30,6 +32,7 @@ set_tests_properties(Wine.SessionEnds PROPERTIES FIXTURES_CLEANUP wine)
 # passed, and fails on a failed case or on any status but 0, which wine-run reports in words.
 set(VIRDALON_WINE_TEST_PROPERTIES
     FIXTURES_REQUIRED wine
+    ENVIRONMENT DISPLAY=
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|wine-run: .* exited with status")
 
@@ -39,7 +42,7 @@ function(virdalon_wine_gtest target)
                        PROPERTIES ${VIRDALON_WINE_TEST_PROPERTIES})
   # A program that lists nothing would add no case, and so fail nothing: this one fails instead.
   add_test(NAME ${target}.ListsItsCases COMMAND ${target} --gtest_list_tests)
-  set_tests_properties(${target}.ListsItsCases PROPERTIES FIXTURES_REQUIRED wine
+  set_tests_properties(${target}.ListsItsCases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT DISPLAY=
                        PASS_REGULAR_EXPRESSION "\n  [A-Za-z_]"
                        FAIL_REGULAR_EXPRESSION "wine-run: .* exited with status")
 endfunction()
@@ -67,7 +70,7 @@ function(virdalon_imports_only_system_dlls)
   foreach(target IN LISTS ARGN)
     list(APPEND files $<TARGET_FILE:${target}>)
   endforeach()
-  set(system "KERNEL32|USER32|GDI32|COMCTL32|SHELL32|ADVAPI32|ole32|OLEAUT32|UxTheme|dwmapi|IMM32|msvcrt|VERSION|WINMM|api-ms-win-[a-z0-9-]+")
+  set(system "KERNEL32|USER32|GDI32|COMCTL32|SHELL32|ADVAPI32|ole32|OLEAUT32|OLEACC|WindowsCodecs|UxTheme|dwmapi|IMM32|msvcrt|VERSION|WINMM|api-ms-win-[a-z0-9-]+")
   add_test(NAME Release.ImportsOnlySystemDlls
            COMMAND sh -c "for exe in \"$@\"; do dlls=$(\"$0\" -p \"$exe\" | sed -n 's/^\\tDLL Name: //p'); [ -n \"$dlls\" ] || { echo \"$exe: no imports read\"; exit 1; }; other=$(printf '%s\\n' $dlls | grep -viE '^(${system})\\.dll$'); [ -z \"$other\" ] || { echo \"$exe imports $other\"; exit 1; }; echo \"$exe: \" $dlls; done"
                    ${CMAKE_OBJDUMP} ${files})

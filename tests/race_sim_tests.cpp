@@ -1,4 +1,8 @@
 // race-sim, run as a person runs it, its traces checked against the reference model.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +12,10 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "race_model.h"
@@ -19,9 +27,16 @@ struct Outcome {
   std::string out, err;
 };
 
+// The race-sim under test: this build's, or another's named by RACE_SIM (the Windows build's,
+// run under Wine, answers the same table).
+QString RaceSimProgram() {
+  const QString other = qEnvironmentVariable("RACE_SIM");
+  return other.isEmpty() ? QStringLiteral(RACE_SIM) : other;
+}
+
 Outcome RaceSim(const QStringList& args) {
   QProcess process;
-  process.start(QStringLiteral(RACE_SIM), args);
+  process.start(RaceSimProgram(), args);
   EXPECT_TRUE(process.waitForFinished(60000));
   return {process.exitCode(), process.readAllStandardOutput().toStdString(),
           process.readAllStandardError().toStdString()};
@@ -32,6 +47,29 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// A --races table: its first line, and per lane the count of each place and the mean race time.
+struct Table {
+  std::string head;
+  long counts[5][5] = {};
+  std::string means[5];
+};
+
+std::optional<Table> ParseTable(const std::string& out) {
+  std::vector<std::string> lines = Lines(out);
+  if (lines.size() != 7) return std::nullopt;
+  Table table;
+  table.head = lines[0];
+  for (int lane = 0; lane < 5; ++lane) {
+    std::istringstream row(lines[std::size_t(2 + lane)]);
+    int number = 0;
+    row >> number;
+    for (long& count : table.counts[lane]) row >> count;
+    row >> table.means[lane];
+    if (!row || number != lane + 1) return std::nullopt;
+  }
+  return table;
 }
 
 // The trace the rules give for these presses, worked out by the model.
@@ -130,6 +168,53 @@ TEST(RaceSim, RacesBackToBackCountEveryPlace) {
   EXPECT_EQ(perPlace, std::vector<long>(5, 7));
 }
 
+// The table of N races is the sum of the N races' own traces: each replayed with a press just
+// after the race before it ended (a race's times count from its press, so the 1 ms apart does
+// not change them).
+TEST(RaceSim, RacesTableSummarisesTheRacesTraces) {
+  constexpr int kRaces = 3;
+  std::vector<std::int64_t> presses{0};
+  long counts[5][5] = {};
+  std::int64_t totalMs[5] = {};
+  for (int races = 1; races <= kRaces; ++races) {
+    QStringList args;
+    for (auto at : presses) args << "--press" << QString::number(at);
+    Outcome replay = RaceSim(args);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const std::int64_t pressed = presses.back();
+    std::int64_t lastFinish = 0;
+    int finished = 0;
+    for (const std::string& line : Lines(replay.out)) {
+      std::int64_t at = 0;
+      int lane = 0, place = 0;
+      if (std::sscanf(line.c_str(), "%ld step lane=%d %*s %*s %*s place=%d", &at, &lane, &place) !=
+              3 ||
+          at < pressed)
+        continue;
+      ++counts[lane - 1][place - 1];
+      totalMs[lane - 1] += at - pressed;
+      lastFinish = std::max(lastFinish, at);
+      ++finished;
+    }
+    ASSERT_EQ(finished, 5) << "race " << races;
+    presses.push_back(lastFinish + 1);
+
+    Outcome run = RaceSim({"--races", QString::number(races)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::optional<Table> table = ParseTable(run.out);
+    ASSERT_TRUE(table) << run.out;
+    EXPECT_EQ(table->head, "races=" + std::to_string(races));
+    for (int lane = 0; lane < 5; ++lane) {
+      for (int place = 0; place < 5; ++place)
+        EXPECT_EQ(table->counts[lane][place], counts[lane][place])
+            << races << " races, lane " << lane + 1 << ", place " << place + 1;
+      char mean[32];
+      std::snprintf(mean, sizeof mean, "%.1f", double(totalMs[lane]) / races);
+      EXPECT_EQ(table->means[lane], mean) << races << " races, lane " << lane + 1;
+    }
+  }
+}
+
 // How race-sim answers, by its exit status and the start of what it writes.
 TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
   const std::string usage = "usage: race-sim";
@@ -159,6 +244,12 @@ TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
       {{"--races"}, 2, "race-sim: Missing value after '--races'", ""},
       {{"--races", "0"}, 2, "race-sim: --races takes a whole number from 1 to", ""},
       {{"--races", "-1"}, 2, "race-sim: --races takes a whole number from 1 to", ""},
+      {{"--races", "1000000000001"},
+       2,
+       "race-sim: --races takes a whole number from 1 to 1000000000000,",
+       ""},
+      {{"--screenshot", ""}, 2, "race-sim: --screenshot takes a file name, not ''", ""},
+      {{"--press", "0", "--screenshot="}, 2, "race-sim: --screenshot takes a file name", ""},
       {{"--races", "3", "--races", "4"}, 2, "race-sim: --races is given more than once", ""},
       {{"--until", "5", "--until", "6"}, 2, "race-sim: --until is given more than once", ""},
       {{"--races", "3", "--press", "0"}, 2, "race-sim: --races goes alone", ""},
@@ -173,6 +264,8 @@ TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
       {{"--press", "500", "--until", "500"}, 0, "", "500 press\n500 end labels=...,"},
       {{"--press", "7", "--press", "7", "--until", "7"}, 0, "", "7 press\n7 press\n7 end"},
       {{"--press", "31536000000"}, 0, "", "31536000000 press\n"},
+      // Quiet on a stderr that is no terminal.
+      {{"--races", "3"}, 0, "", "races=3\nlane "},
   };
   for (const Case& c : cases) {
     const std::string name = c.args.join(' ').toStdString();
@@ -192,31 +285,232 @@ TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
 }
 
 TEST(RaceSim, AFailedWriteIsAnErrorNotSuccess) {
-  for (const QStringList& args :
-       {QStringList{"--press", "0"}, QStringList{"--races", "3"}, QStringList{"--help"}}) {
+  const std::string noSpace = "race-sim: cannot write the output: No space left on device\n";
+  enum Output { kRead, kFull, kPipeClosed, kNone };  // stdout read, on /dev/full, ...
+  struct Case {
+    QStringList args;
+    Output output;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--press", "0"}, kFull, noSpace},
+      {{"--races", "3"}, kFull, noSpace},
+      {{"--help"}, kFull, noSpace},
+      {{"--press", "0"}, kPipeClosed, "race-sim: cannot write the output: Broken pipe\n"},
+      {{"--press", "0"}, kNone, "race-sim: cannot write the output: Bad file descriptor\n"},
+      {{"--press", "0", "--screenshot", "/dev/full"},
+       kRead,
+       "race-sim: cannot write the screenshot to /dev/full: No space left on device\n"},
+      {{"--press", "0", "--screenshot", "/nonexistent-dir/shot.png"},
+       kRead,
+       "race-sim: cannot write the screenshot to /nonexistent-dir/shot.png: No such file or "
+       "directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString() + ", output " + std::to_string(c.output));
     QProcess process;
-    process.setStandardOutputFile("/dev/full");
-    process.start(QStringLiteral(RACE_SIM), args);
+    if (c.output == kFull) process.setStandardOutputFile("/dev/full");
+    // In the child, before race-sim starts: stdout a pipe whose reader is gone, or no stdout.
+    if (c.output == kPipeClosed)
+      process.setChildProcessModifier([] {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+      });
+    if (c.output == kNone) process.setChildProcessModifier([] { close(STDOUT_FILENO); });
+    process.start(RaceSimProgram(), c.args);
     ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 1) << args.join(' ').toStdString();
-    EXPECT_EQ(process.readAllStandardError().toStdString(),
-              "race-sim: cannot write the output: No space left on device\n");
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
   }
 }
 
-TEST(RaceSim, NeedsNoDisplayWhateverTheEnvironmentSays) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
-  env.remove("XDG_RUNTIME_DIR");
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.start(QStringLiteral(RACE_SIM), {"--press", "0"});
-  ASSERT_TRUE(process.waitForFinished(60000));
-  EXPECT_EQ(process.exitCode(), 0);
-  EXPECT_EQ(process.readAllStandardError().toStdString(), "");
-  EXPECT_EQ(Lines(process.readAllStandardOutput().toStdString()), Expected({0}, {}));
+// The last progress line drawn, "race-sim: D of N races, R races/s, T left".
+struct ProgressLine {
+  long done, of, rate;
+  long leftSeconds, resolution;  // T, and the unit it is rounded to
+};
+
+std::optional<ProgressLine> LastProgress(const std::string& progress) {
+  std::size_t at = progress.rfind("\rrace-sim: ");
+  if (at == std::string::npos || progress.find(" left", at) == std::string::npos)
+    return std::nullopt;
+  ProgressLine line{};
+  long a = 0, b = 0;
+  char unitA[8] = {}, unitB[8] = {};
+  int n = std::sscanf(progress.c_str() + at,
+                      "\rrace-sim: %ld of %ld races, %ld races/s, %ld %7s %ld %7s", &line.done,
+                      &line.of, &line.rate, &a, unitA, &b, unitB);
+  const std::map<std::string, long> seconds{{"h", 3600}, {"min", 60}, {"s", 1}};
+  if (n < 5 || !seconds.contains(unitA) || (n == 7 && !seconds.contains(unitB)))
+    return std::nullopt;
+  line.resolution = seconds.at(n == 7 ? unitB : unitA);
+  line.leftSeconds = a * seconds.at(unitA) + (n == 7 ? b * line.resolution : 0);
+  return line;
+}
+
+// A long --races run stopped as a shell stops it: the table of the races done so far, and the
+// shell's status for the signal. On a terminal it shows its progress first, and erases it.
+TEST(RaceSim, AStoppedRunGivesThePartialTable) {
+  struct Case {
+    int signal;
+    const char* name;
+    bool terminal;  // stderr on a pseudo-terminal, else a pipe
+    long races;
+  };
+  // On a terminal, stopped after the fifth progress line, when the time taken is some seconds:
+  // a run of minutes, whose time left is told in seconds, shows a time left that forgot the
+  // races done; a run of days shows the hours and minutes.
+  for (const Case& c :
+       {Case{SIGINT, "SIGINT", true, 500000}, Case{SIGTERM, "SIGTERM", true, 1000000000},
+        Case{SIGTERM, "SIGTERM", false, 1000000000}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.terminal ? " on a terminal" : " on a pipe"));
+    QProcess process;
+    int master = -1, slave = -1;
+    if (c.terminal) {
+      master = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(grantpt(master), 0);
+      ASSERT_EQ(unlockpt(master), 0);
+      const char* name = ptsname(master);
+      ASSERT_NE(name, nullptr);
+      slave = open(name, O_RDWR | O_NOCTTY);  // held open so that the master never hangs up
+      process.setStandardErrorFile(QString::fromLocal8Bit(name));
+    }
+
+    process.start(RaceSimProgram(), {"--races", QString::number(c.races)});
+    ASSERT_TRUE(process.waitForStarted());
+    std::string progress;
+    auto readTerminal = [&](int timeoutMs) {
+      pollfd ready{master, POLLIN, 0};
+      if (poll(&ready, 1, timeoutMs) <= 0) return false;
+      char buffer[512];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) progress.append(buffer, std::size_t(n));
+      return n > 0;
+    };
+    if (c.terminal) {
+      auto drawn = [&progress] {
+        long lines = 0;
+        for (std::size_t at = 0; (at = progress.find(" left\033[K", at)) != std::string::npos; ++at)
+          ++lines;
+        return lines;
+      };
+      while (drawn() < 5 && readTerminal(60000)) {
+      }
+      std::optional<ProgressLine> line = LastProgress(progress);
+      ASSERT_TRUE(line) << progress;
+      EXPECT_EQ(line->of, c.races);
+      EXPECT_GT(line->done, 0);
+      EXPECT_GT(line->rate, 0);
+      // The time left is the races left over the rate, which is shown rounded to a whole race a
+      // second, and is itself rounded to its last unit.
+      const double remaining = double(c.races - line->done), rate = double(line->rate);
+      const double least = remaining / (rate + 0.5), most = remaining / std::max(rate - 0.5, 0.5);
+      EXPECT_GE(double(line->leftSeconds + line->resolution), least) << progress;
+      EXPECT_LE(double(line->leftSeconds - line->resolution), most) << progress;
+    } else {
+      // A little while, in which it must stay quiet.
+      process.setReadChannel(QProcess::StandardError);
+      process.waitForReadyRead(1500);
+    }
+    ASSERT_EQ(kill(pid_t(process.processId()), c.signal), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + c.signal);
+    if (c.terminal) {
+      while (readTerminal(0)) {
+      }
+      EXPECT_TRUE(progress.ends_with("\r\033[K")) << progress;  // the progress line erased
+      close(slave);
+      close(master);
+    } else {
+      EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    }
+    const std::string out = process.readAllStandardOutput().toStdString();
+    std::optional<Table> table = ParseTable(out);
+    ASSERT_TRUE(table) << out;
+    long done = -1;
+    char stoppedBy[16] = {};
+    long doneAgain = -1, of = -1;
+    ASSERT_EQ(
+        std::sscanf(table->head.c_str(), "races=%ld partial: stopped by %15s after %ld of %ld",
+                    &done, stoppedBy, &doneAgain, &of),
+        4)
+        << table->head;
+    EXPECT_EQ(std::string(stoppedBy), c.name);
+    EXPECT_EQ(doneAgain, done);
+    EXPECT_EQ(of, c.races);
+    if (c.terminal) {
+      EXPECT_GT(done, 0);  // it showed progress, so races were done
+    }
+    long perPlace[5] = {};
+    for (int lane = 0; lane < 5; ++lane) {
+      long total = 0;
+      for (int place = 0; place < 5; ++place) {
+        total += table->counts[lane][place];
+        perPlace[place] += table->counts[lane][place];
+      }
+      EXPECT_EQ(total, done) << "lane " << lane + 1;
+    }
+    for (int place = 0; place < 5; ++place)
+      EXPECT_EQ(perPlace[place], done) << "place " << place + 1;
+  }
+}
+
+// The same trace and the same picture, 940 x 536, whatever display or scale the environment
+// asks for.
+TEST(RaceSim, SameTraceAndPictureWhateverTheEnvironmentSays) {
+  const QStringList scaling{
+      "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",         "QT_ENABLE_HIGHDPI_SCALING",
+      "QT_FONT_DPI",     "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"};
+  struct Case {
+    const char* name;
+    std::map<QString, QString> set;
+    QStringList unset;
+  };
+  const Case cases[] = {
+      {"as it is", {}, {}},
+      {"a display asked for and none there",
+       {{"QT_QPA_PLATFORM", "xcb"}},
+       {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}},
+      {"scaled twice", {{"QT_SCALE_FACTOR", "2"}}, {}},
+      {"each screen scaled, fonts at 192 dpi",
+       {{"QT_SCREEN_SCALE_FACTORS", "1.5"},
+        {"QT_FONT_DPI", "192"},
+        {"QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough"},
+        {"QT_ENABLE_HIGHDPI_SCALING", "1"},
+        {"QT_USE_PHYSICAL_DPI", "1"}},
+       {}},
+  };
+  const QString file = QDir::temp().filePath("race-sim-environment-test.png");
+  QImage first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : scaling) env.remove(name);
+    for (const QString& name : c.unset) env.remove(name);
+    for (const auto& [name, value] : c.set) env.insert(name, value);
+    QFile::remove(file);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(RaceSimProgram(), {"--press", "0", "--screenshot", file});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
+    EXPECT_EQ(Lines(process.readAllStandardOutput().toStdString()), Expected({0}, {}));
+    QImage shot(file);
+    QFile::remove(file);
+    EXPECT_EQ(shot.size(), QSize(940, 536));
+    if (first.isNull()) {
+      first = shot;
+    } else {
+      EXPECT_TRUE(shot == first) << "a picture unlike the first";
+    }
+  }
 }
 
 TEST(RaceSim, ScreenshotIsTheWindowAsTheReplayLeftIt) {
@@ -237,13 +531,6 @@ TEST(RaceSim, ScreenshotIsTheWindowAsTheReplayLeftIt) {
   };
   EXPECT_TRUE(inked(862, 24));
   EXPECT_FALSE(inked(72, 24));
-
-  Outcome refused = RaceSim({"--press", "0", "--screenshot", "/nonexistent-dir/shot.png"});
-  EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(
-      refused.err.rfind("race-sim: cannot write the screenshot to /nonexistent-dir/shot.png", 0),
-      0u)
-      << refused.err;
 }
 
 }  // namespace

@@ -1,30 +1,36 @@
-// race-sim: the real TForm1, offscreen and never shown, run on the virtual clock.
-#include <fcntl.h>
+// race-sim: the real TForm1, offscreen and never shown, run on the virtual clock. The same
+// source on every platform: what it asks of one goes through the component layer.
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
-#include <QByteArray>
-#include <QCommandLineParser>
-#include <QImageWriter>
-#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Trace.h"
 #include "vcl/Dispatch.h"
+#include "vcl/Forms.h"
 #include "vcl/Input.h"
-#include "vcl/qt/QtBackend.h"
 
 namespace {
 
 // Ample for any replay, and far inside the clock's range.
 constexpr vcl::Milliseconds kLatestTime = 365LL * 24 * 60 * 60 * 1000;
+// No bound anyone would wait for: a long run shows its progress and stops with its results at
+// Ctrl-C. This one only keeps every count and every sum of race times exact.
+constexpr long long kMostRaces = 1000000000000LL;
 
 constexpr const char* kUsage =
     "usage: race-sim [--press MS]... [--until MS] [--screenshot FILE]\n"
@@ -39,7 +45,10 @@ constexpr const char* kHelp =
     "                     runs\n"
     "  --screenshot FILE  then write the window as it stands, 940 x 536, as PNG\n"
     "  --races N          N races back to back from program start: how often each lane took\n"
-    "                     each place, and its mean race time\n"
+    "                     each place, and its mean race time; N up to 10^12, for there is\n"
+    "                     no need to wait: on a terminal the run shows its progress, and\n"
+    "                     Ctrl-C (SIGINT) or SIGTERM ends it with the table of the races\n"
+    "                     finished so far, marked partial\n"
     "  -h, --help         this text\n"
     "  --version          the version\n"
     "\n"
@@ -48,7 +57,7 @@ constexpr const char* kHelp =
     "(with ' place=P' on the step that finishes a runner), and last 'T end labels=...'.\n"
     "\n"
     "Exit status: 0 done, 1 the output or the screenshot could not be written,\n"
-    "2 bad arguments.\n";
+    "2 bad arguments, 130 or 143 a --races run ended by SIGINT or SIGTERM.\n";
 
 enum Exit { kDone = 0, kCannotWrite = 1, kBadArguments = 2 };
 
@@ -87,7 +96,7 @@ struct Options {
   std::vector<vcl::Milliseconds> presses;
   std::optional<vcl::Milliseconds> until;
   std::optional<long long> races;
-  std::optional<QString> screenshot;
+  std::optional<std::string> screenshot;
   bool help = false, version = false;
 };
 
@@ -105,29 +114,80 @@ std::optional<long long> Number(const std::string& text, long long least, long l
   return value;
 }
 
+// The command line as options and their values, long options written --name or -name, a
+// value after '=' or as the next argument, and "--" before arguments that are no options.
+class CommandLine {
+ public:
+  // `valued`: the options that take a value; `flags`: those that take none.
+  CommandLine(std::vector<std::string> valued, std::vector<std::string> flags)
+      : FValued(std::move(valued)), FFlags(std::move(flags)) {}
+
+  // Returns an error message, or nothing when every argument was understood.
+  std::optional<std::string> Parse(int argc, char** argv) {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+      const std::string argument = argv[i];
+      if (!options || argument.size() < 2 || argument[0] != '-') {
+        FPositional.push_back(argument);
+        continue;
+      }
+      if (argument == "--") {
+        options = false;
+        continue;
+      }
+      const std::size_t dashes = argument[1] == '-' ? 2 : 1;
+      const std::size_t equals = argument.find('=');
+      const std::string name = argument.substr(dashes, equals - dashes);
+      const std::string written = argument.substr(0, equals);
+      if (Has(FValued, name)) {
+        if (equals != std::string::npos) {
+          FValues[name].push_back(argument.substr(equals + 1));
+        } else if (i + 1 < argc) {
+          FValues[name].push_back(argv[++i]);
+        } else {
+          return "Missing value after '" + written + "'.";
+        }
+      } else if (Has(FFlags, name)) {
+        if (equals != std::string::npos) return "Unexpected value after '" + written + "'.";
+        FValues[name];
+      } else {
+        return "Unknown option '" + name + "'.";
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool IsSet(const std::string& name) const { return FValues.count(name) > 0; }
+  std::vector<std::string> Values(const std::string& name) const {
+    auto it = FValues.find(name);
+    return it == FValues.end() ? std::vector<std::string>{} : it->second;
+  }
+  const std::vector<std::string>& Positional() const { return FPositional; }
+
+ private:
+  static bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  std::vector<std::string> FValued, FFlags, FPositional;
+  std::map<std::string, std::vector<std::string>> FValues;
+};
+
 // Returns an error message, or nothing when the arguments are good.
 std::optional<std::string> Parse(int argc, char** argv, Options& options) {
-  QCommandLineParser parser;
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption press("press", "", "MS"), until("until", "", "MS"),
-      races("races", "", "N"), screenshot("screenshot", "", "FILE"), help(QStringList{"h", "help"}),
-      version("version");
-  parser.addOptions({press, until, races, screenshot, help, version});
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  if (!parser.parse(arguments)) return parser.errorText().toStdString();
-  if (!parser.positionalArguments().isEmpty())
-    return "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
-  options.help = parser.isSet(help);
-  options.version = parser.isSet(version);
+  CommandLine line({"press", "until", "races", "screenshot"}, {"h", "help", "version"});
+  if (auto error = line.Parse(argc, argv)) return error;
+  if (!line.Positional().empty()) return "unexpected argument '" + line.Positional().front() + "'";
+  options.help = line.IsSet("h") || line.IsSet("help");
+  options.version = line.IsSet("version");
   if (options.help || options.version) return std::nullopt;
 
   const std::string latest = std::to_string(kLatestTime);
-  auto time = [&](const QString& name, const QString& text) -> std::optional<std::string> {
-    auto value = Number(text.toStdString(), 0, kLatestTime);
+  auto time = [&](const std::string& name, const std::string& text) -> std::optional<std::string> {
+    auto value = Number(text, 0, kLatestTime);
     if (!value)
-      return "--" + name.toStdString() + " takes a whole number of ms from 0 to " + latest +
-             " (a year), not '" + text.toStdString() + "'";
+      return "--" + name + " takes a whole number of ms from 0 to " + latest + " (a year), not '" +
+             text + "'";
     if (name == "press") {
       options.presses.push_back(*value);
     } else {
@@ -135,23 +195,26 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
     }
     return std::nullopt;
   };
-  for (const QString& text : parser.values(press))
+  for (const std::string& text : line.Values("press"))
     if (auto error = time("press", text)) return error;
-  const QStringList untils = parser.values(until), raceCounts = parser.values(races),
-                    screenshots = parser.values(screenshot);
+  const std::vector<std::string> untils = line.Values("until"), raceCounts = line.Values("races"),
+                                 screenshots = line.Values("screenshot");
   if (untils.size() > 1) return "--until is given more than once";
   if (raceCounts.size() > 1) return "--races is given more than once";
   if (screenshots.size() > 1) return "--screenshot is given more than once";
-  if (!untils.isEmpty())
-    if (auto error = time("until", untils.first())) return error;
-  if (!raceCounts.isEmpty()) {
-    auto value = Number(raceCounts.first().toStdString(), 1, 1000000000);
+  if (!untils.empty())
+    if (auto error = time("until", untils.front())) return error;
+  if (!raceCounts.empty()) {
+    auto value = Number(raceCounts.front(), 1, kMostRaces);
     if (!value)
-      return "--races takes a whole number from 1 to 1000000000, not '" +
-             raceCounts.first().toStdString() + "'";
+      return "--races takes a whole number from 1 to " + std::to_string(kMostRaces) + ", not '" +
+             raceCounts.front() + "'";
     options.races = *value;
   }
-  if (!screenshots.isEmpty()) options.screenshot = screenshots.first();
+  if (!screenshots.empty()) {
+    if (screenshots.front().empty()) return "--screenshot takes a file name, not ''";
+    options.screenshot = screenshots.front();
+  }
   if (options.races && (!options.presses.empty() || options.until || options.screenshot))
     return "--races goes alone";
   for (vcl::Milliseconds at : options.presses)
@@ -191,11 +254,25 @@ class Simulation {
   const race::LaneTable Lanes = Form.Lanes();
 };
 
-int Screenshot(const Simulation& sim, const QString& file) {
-  QImageWriter writer(file, "png");
-  if (writer.write(vcl::qt::ToQImage(sim.Form.Render()))) return kDone;
-  std::fprintf(stderr, "race-sim: cannot write the screenshot to %s: %s\n", qPrintable(file),
-               qPrintable(writer.errorString()));
+// The picture is encoded in memory and written here, so that a failure names the system's
+// reason (a full disk, a missing folder) rather than the encoder's.
+int WriteScreenshot(const vcl::TPicture& picture, const std::string& file) {
+  int error = 0;
+  std::string png;
+  try {
+    png = vcl::Application->Platform().EncodePng(picture);
+  } catch (const std::exception&) {
+    error = EIO;
+  }
+  std::FILE* out = nullptr;
+  if (!error && !(out = std::fopen(file.c_str(), "wb"))) error = errno;
+  if (!error && std::fwrite(png.data(), 1, png.size(), out) != png.size())
+    error = errno ? errno : EIO;
+  if (!error && std::fflush(out) != 0) error = errno ? errno : EIO;
+  if (out && std::fclose(out) != 0 && !error) error = errno ? errno : EIO;
+  if (!error) return kDone;
+  std::fprintf(stderr, "race-sim: cannot write the screenshot to %s: %s\n", file.c_str(),
+               std::strerror(error));
   return kCannotWrite;
 }
 
@@ -224,57 +301,137 @@ int Trace(const Options& options) {
   }
   Out().Line(sim.Trace.End(last));
   if (!Out().Finish()) return Out().Fail();
-  return options.screenshot ? Screenshot(sim, *options.screenshot) : kDone;
+  return options.screenshot ? WriteScreenshot(sim.Form.Render(), *options.screenshot) : kDone;
 }
 
-int Races(long long count) {
-  Simulation sim(false);
-  long long places[5][5] = {};
-  double totalTime[5] = {};
-  for (long long race = 0; race < count; ++race) {
-    vcl::Milliseconds start = 0;
-    sim.Clock.Input([&sim, &start] {
-      start = sim.Clock.Now();
-      sim.Press();
-    });
-    int finished = 0;
-    while (finished < 5 && sim.Clock.NextDue()) {
-      int lane = sim.Step();
-      if (lane < 0 || sim.Lanes[std::size_t(lane)].Timer->Enabled()) continue;
-      int place = std::stoi(sim.Lanes[std::size_t(lane)].Place->Caption());
-      ++places[lane][place - 1];
-      totalTime[lane] += double(sim.Clock.Now() - start);
-      ++finished;
-    }
-  }
-  Out().Line("races=" + std::to_string(count));
+// How often each lane took each place, over the races finished so far.
+struct Tally {
+  long long done = 0;
+  long long places[5][5] = {};  // [lane][place - 1]
+  long long totalMs[5] = {};
+};
+
+// The --races table; a run stopped by `signal` says so on its first line.
+void PrintTally(const Tally& tally, long long requested, int signal) {
+  std::string head = "races=" + std::to_string(tally.done);
+  if (signal)
+    head += std::string(" partial: stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+            " after " + std::to_string(tally.done) + " of " + std::to_string(requested);
+  Out().Line(head);
   Out().Line("lane      1st      2nd      3rd      4th      5th   mean_ms");
   for (int lane = 0; lane < 5; ++lane) {
     char row[160];
     int n = std::snprintf(row, sizeof row, "%4d", lane + 1);
     for (int place = 0; place < 5; ++place)
-      n += std::snprintf(row + n, sizeof row - std::size_t(n), " %8lld", places[lane][place]);
-    std::snprintf(row + n, sizeof row - std::size_t(n), " %9.1f", totalTime[lane] / double(count));
+      n += std::snprintf(row + n, sizeof row - std::size_t(n), " %8lld", tally.places[lane][place]);
+    if (tally.done > 0)
+      std::snprintf(row + n, sizeof row - std::size_t(n), " %9.1f",
+                    double(tally.totalMs[lane]) / double(tally.done));
+    else
+      std::snprintf(row + n, sizeof row - std::size_t(n), " %9s", "-");
     Out().Line(row);
   }
-  return Out().Finish() ? kDone : Out().Fail();
 }
 
-// Qt says this when the environment has no XDG_RUNTIME_DIR (cron, ssh, CI); race-sim never
-// uses one, so on its stderr it would only be noise.
-QtMessageHandler gQtMessages = nullptr;
-void QuietAboutRuntimeDir(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtWarningMsg && text.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
-  gQtMessages(type, context, text);
+// Set by SIGINT or SIGTERM, read between races.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+// Once only: a second Ctrl-C, for whoever will not wait for the race in hand, ends at once.
+void StopBetweenRaces(int signal) {
+  gStopSignal = signal;
+  std::signal(signal, SIG_DFL);
+}
+
+void CatchStopSignals() {
+  std::signal(SIGINT, StopBetweenRaces);
+  std::signal(SIGTERM, StopBetweenRaces);
+}
+
+// A long run's progress, on stderr only when it is a terminal, redrawn in place twice a second
+// and erased at the end, so that what stays on the screen is the table.
+class Progress {
+ public:
+  explicit Progress(long long total) : FTotal(total), FShown(isatty(fileno(stderr)) == 1) {}
+  ~Progress() {
+    if (FDrawn) std::fputs("\r\033[K", stderr);
+  }
+
+  void Update(long long done) {
+    if (!FShown) return;
+    auto now = Clock::now();
+    if (now - FLastDrawn < std::chrono::milliseconds(500)) return;
+    FLastDrawn = now;
+    double seconds = std::chrono::duration<double>(now - FStart).count();
+    if (done == 0 || seconds <= 0) return;
+    double rate = double(done) / seconds;
+    std::fprintf(stderr, "\rrace-sim: %lld of %lld races, %.0f races/s, %s left\033[K", done,
+                 FTotal, rate, Duration(double(FTotal - done) / rate).c_str());
+    std::fflush(stderr);
+    FDrawn = true;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  static std::string Duration(double seconds) {
+    long long s = (long long)(seconds + 0.5);
+    if (s < 60) return std::to_string(s) + " s";
+    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+  }
+
+  const long long FTotal;
+  const bool FShown;
+  bool FDrawn = false;
+  const Clock::time_point FStart = Clock::now();
+  Clock::time_point FLastDrawn = FStart;
+};
+
+int Races(long long count) {
+  Simulation sim(false);
+  Tally tally;
+  CatchStopSignals();
+  {
+    Progress progress(count);
+    while (tally.done < count && !gStopSignal) {
+      vcl::Milliseconds start = 0;
+      sim.Clock.Input([&sim, &start] {
+        start = sim.Clock.Now();
+        sim.Press();
+      });
+      int finished = 0;
+      while (finished < 5 && sim.Clock.NextDue()) {
+        int lane = sim.Step();
+        if (lane < 0 || sim.Lanes[std::size_t(lane)].Timer->Enabled()) continue;
+        int place = std::stoi(sim.Lanes[std::size_t(lane)].Place->Caption());
+        ++tally.places[lane][place - 1];
+        tally.totalMs[lane] += sim.Clock.Now() - start;
+        ++finished;
+      }
+      ++tally.done;
+      progress.Update(tally.done);
+    }
+  }
+  const int stopped = gStopSignal;
+  PrintTally(tally, count, stopped);
+  if (!Out().Finish()) return Out().Fail();
+  return stopped ? 128 + stopped : kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // A trace is the same bytes on every system: its lines end in LF alone.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+#ifdef SIGPIPE
   // A closed pipe is a write error to report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
-  // With no standard output at all, whatever Qt opened next would receive the trace.
-  if (fcntl(STDOUT_FILENO, F_GETFD) == -1) {
+#endif
+  // With no standard output at all, whatever the platform opened next would receive the trace.
+  struct stat status {};
+  if (fstat(fileno(stdout), &status) != 0) {
     std::fprintf(stderr, "race-sim: cannot write the output: %s\n", std::strerror(errno));
     return kCannotWrite;
   }
@@ -291,11 +448,10 @@ int main(int argc, char** argv) {
     return Out().Finish() ? kDone : Out().Fail();
   }
 
-  // Always offscreen: race-sim never needs a display, whatever the environment says.
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-  gQtMessages = qInstallMessageHandler(QuietAboutRuntimeDir);
-  int qtArgc = 1;
-  vcl::TApplication application(qtArgc, argv);
+  // Always offscreen: race-sim never needs a display, and draws 940 x 536 whatever scale the
+  // environment asks for.
+  int appArgc = 1;
+  vcl::TApplication application(appArgc, argv, vcl::TApplication::Mode::Offscreen);
   application.Initialize();
   vcl::SetErrorDisplay([](const vcl::String& message) {
     std::fprintf(stderr, "race-sim: error shown: %s\n", message.c_str());

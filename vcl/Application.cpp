@@ -7,8 +7,8 @@ namespace vcl {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr) {
-  FPlatform = MakePlatform(argc, argv);
+TApplication::TApplication(int& argc, char** argv, Mode mode) : TComponent(nullptr) {
+  FPlatform = MakePlatform(argc, argv, mode == Mode::Offscreen);
   FPreviousPlatform = SetCurrentPlatform(FPlatform.get());
   FTimers = FPlatform->MakeClock();
   FPreviousTimers = SetCurrentTimerService(FTimers.get());

@@ -70,7 +70,10 @@ class TForm : public TWinControl {
 // The application: the platform it runs on, its clock, its main form and its error display.
 class TApplication : public TComponent {
  public:
-  TApplication(int& argc, char** argv);
+  // Offscreen: for tools that draw the window and show it nowhere. It needs no display and
+  // draws at the design's own pixel density, whatever the environment asks of the platform.
+  enum class Mode { Screen, Offscreen };
+  TApplication(int& argc, char** argv, Mode mode = Mode::Screen);
   ~TApplication() override;
 
   void Initialize();

@@ -103,7 +103,8 @@ class TPlatform {
 TPlatform* CurrentPlatform();
 TPlatform* SetCurrentPlatform(TPlatform* platform);
 
-// Made by the backend the program is linked with.
-std::unique_ptr<TPlatform> MakePlatform(int& argc, char** argv);
+// Made by the backend the program is linked with; `offscreen` for a program that shows no
+// window: no display needed, and pictures at the design's pixel density.
+std::unique_ptr<TPlatform> MakePlatform(int& argc, char** argv, bool offscreen);
 
 }  // namespace vcl

@@ -52,7 +52,8 @@ std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent
 std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent);
 
 // Makes Qt's application. Qt's messages are held back meanwhile; when no display can be had,
-// the program says so in one line and exits with 1, instead of Qt's abort.
-std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv);
+// the program says so in one line and exits with 1, instead of Qt's abort. `offscreen`: on
+// Qt's offscreen platform, at a scale of 1, whatever the environment says.
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, bool offscreen);
 
 }  // namespace vcl::qt

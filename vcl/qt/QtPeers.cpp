@@ -189,13 +189,14 @@ FormWindow::FormWindow(TForm& form) : FForm(form) {
 
 void FormWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // Some window managers maximise a window whatever its hints say; it goes straight back.
+  // Some window managers maximise a window whatever its hints say, and Qt's own title bar on
+  // Wayland always offers to. It goes straight back by asking for the normal state alone: the
+  // window manager, or the compositor's next configure, brings back the place and size that
+  // it had. A size of our own would race that answer: X would keep the maximised place, and
+  // a Wayland compositor ends a client that commits a size other than the maximised one.
   if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) &&
       !Has(FForm.BorderIcons(), TBorderIcon::Maximize)) {
-    QTimer::singleShot(0, this, [this] {
-      setWindowState(windowState() & ~Qt::WindowMaximized);
-      resize(FForm.Width(), FForm.Height());
-    });
+    QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
   }
 }
 

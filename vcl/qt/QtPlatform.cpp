@@ -12,7 +12,8 @@ namespace {
 
 class QtPlatform : public TPlatform {
  public:
-  QtPlatform(int& argc, char** argv) : FApplication(MakeApplication(argc, argv)) {
+  QtPlatform(int& argc, char** argv, bool offscreen)
+      : FApplication(MakeApplication(argc, argv, offscreen)) {
     InstallAccessibility();
   }
 
@@ -77,8 +78,8 @@ class QtPlatform : public TPlatform {
 
 namespace vcl {
 
-std::unique_ptr<TPlatform> MakePlatform(int& argc, char** argv) {
-  return std::make_unique<qt::QtPlatform>(argc, argv);
+std::unique_ptr<TPlatform> MakePlatform(int& argc, char** argv, bool offscreen) {
+  return std::make_unique<qt::QtPlatform>(argc, argv, offscreen);
 }
 
 }  // namespace vcl

@@ -1,6 +1,7 @@
 // Start-up diagnostics: Qt's messages while its application is being made.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ class StartupMessages {
   ~StartupMessages() {
     qInstallMessageHandler(FPrevious);
     Current() = nullptr;
+    // A message without a category, file or function goes on without one: Qt prints an empty
+    // category as ": " before the text.
+    auto str = [](const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; };
     for (const Held& held : FHeld) {
-      QMessageLogContext context(held.file.c_str(), held.line, held.function.c_str(),
-                                 held.category.c_str());
+      QMessageLogContext context(str(held.file), held.line, str(held.function), str(held.category));
       FPrevious(held.type, context, held.text);
     }
   }
@@ -35,7 +38,7 @@ class StartupMessages {
  private:
   struct Held {
     QtMsgType type;
-    std::string file, function, category;
+    std::optional<std::string> file, function, category;
     int line;
     QString text;
   };
@@ -48,9 +51,9 @@ class StartupMessages {
   static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     StartupMessages& self = *Current();
     if (type != QtFatalMsg) {
-      self.FHeld.push_back({type, context.file ? context.file : "",
-                            context.function ? context.function : "",
-                            context.category ? context.category : "", context.line, text});
+      auto copy = [](const char* s) { return s ? std::optional<std::string>(s) : std::nullopt; };
+      self.FHeld.push_back({type, copy(context.file), copy(context.function),
+                            copy(context.category), context.line, text});
       return;
     }
     std::fprintf(stderr, "%s: cannot connect to a display (%s)\n", self.FProgram.c_str(),
@@ -59,20 +62,41 @@ class StartupMessages {
     std::_Exit(1);
   }
 
-  // Qt's own reason, where its platform plugin gave one.
+  // For each platform that Qt tried, in its order: what it looked for, and Qt's reason. Qt
+  // tells of a platform that failed in a line of its own, after the platform's own words.
   QString Reason(const QString& fatal) const {
-    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((platform.isEmpty() || platform.startsWith("xcb")) &&
-        qEnvironmentVariableIsEmpty("DISPLAY"))
-      return "DISPLAY is not set";
-    QString plugin;
+    QStringList reasons;
+    QString cause;
     for (const Held& held : FHeld) {
-      if (held.category.rfind("qt.qpa", 0) != 0) continue;
-      if (held.category != "qt.qpa.plugin") return held.text.trimmed();
-      if (plugin.isEmpty()) plugin = held.text.trimmed();
+      if (held.category != "qt.qpa.plugin") {
+        // Platforms speak under qt.qpa.*, or (Wayland's) with no category at all.
+        if (!held.category || held.category->starts_with("qt.qpa")) cause = held.text.trimmed();
+        continue;
+      }
+      if (!held.text.startsWith(QStringLiteral("Could not"))) continue;
+      reasons << Failure(held.text.section('"', 1, 1), cause, held.text.section(" in \"", 0, 0));
+      cause.clear();
     }
-    plugin.remove(QStringLiteral(" in \"\"")).remove(QStringLiteral(" even though it was found."));
-    return plugin.isEmpty() ? fatal.section('\n', 0, 0) : plugin;
+    // Qt looks for Wayland first where WAYLAND_DISPLAY is set, else for X alone.
+    if (reasons == QStringList{"DISPLAY is not set"} &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      return "neither WAYLAND_DISPLAY nor DISPLAY is set";
+    return reasons.isEmpty() ? fatal.section('\n', 0, 0) : reasons.join("; ");
+  }
+
+  // One platform's failure: `cause` is what the platform said, `failed` Qt's line about it.
+  static QString Failure(const QString& platform, const QString& cause, const QString& failed) {
+    const bool missing = failed.startsWith(QStringLiteral("Could not find"));
+    QString why = missing || cause.isEmpty() ? failed : cause;
+    if (platform == "wayland" || platform.startsWith(QStringLiteral("wayland-"))) {
+      if (missing) why += " (it comes with qt6-wayland)";
+      const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+      return (display.isEmpty() ? "WAYLAND_DISPLAY is not set" : "WAYLAND_DISPLAY=" + display) +
+             ": " + why;
+    }
+    if (platform == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) return "DISPLAY is not set";
+    return why;  // X's names the display it could not reach
   }
 
   std::string FProgram;
@@ -80,10 +104,53 @@ class StartupMessages {
   std::vector<Held> FHeld;
 };
 
+// Qt's painter never draws smaller than one device pixel per pixel, while the window, the
+// places of its widgets and the areas it repaints all shrink with a scale factor below 1:
+// buttons fall outside the window, and moved pictures leave fragments behind. Qt keeps the
+// factors that it takes from the screen at 1 or more for that reason; so are those set by hand.
+void KeepScaleFactorsAtLeastOne() {
+  auto atLeastOne = [](const QByteArray& factor) {
+    bool ok = false;
+    const double value = factor.toDouble(&ok);
+    return ok && value > 0 && value < 1 ? QByteArray("1") : factor;
+  };
+  if (QByteArray global = qgetenv("QT_SCALE_FACTOR"); atLeastOne(global) != global)
+    qputenv("QT_SCALE_FACTOR", "1");
+  if (!qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")) return;
+  QList<QByteArray> screens = qgetenv("QT_SCREEN_SCALE_FACTORS").split(';');
+  for (QByteArray& screen : screens) {  // "factor" or "name=factor"
+    const qsizetype value = screen.lastIndexOf('=') + 1;
+    screen = screen.left(value) + atLeastOne(screen.mid(value));
+  }
+  qputenv("QT_SCREEN_SCALE_FACTORS", screens.join(';'));
+}
+
+// Qt says this when the environment has no XDG_RUNTIME_DIR (cron, ssh, CI); a program that
+// shows nothing never uses one, so on its stderr it would only be noise.
+QtMessageHandler gOffscreenMessages = nullptr;
+void QuietAboutRuntimeDir(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
+  gOffscreenMessages(type, context, text);
+}
+
+// Pictures at the design's size and fonts at their designed height, whatever scale the
+// environment asks of Qt, on no display at all.
+void DrawForNoScreen() {
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  for (const char* name :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI",
+        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_AUTO_SCREEN_SCALE_FACTOR",
+        "QT_DEVICE_PIXEL_RATIO"})
+    qunsetenv(name);
+  gOffscreenMessages = qInstallMessageHandler(QuietAboutRuntimeDir);
+}
+
 }  // namespace
 
-std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, bool offscreen) {
+  if (offscreen) DrawForNoScreen();
   StartupMessages messages(argc > 0 ? argv[0] : nullptr);
+  KeepScaleFactorsAtLeastOne();
   return std::make_unique<QApplication>(argc, argv);
 }
 

@@ -160,7 +160,7 @@ void SetMessageHandler(UINT message, MessageHandler handler, void* context) {
 
 namespace vcl {
 
-std::unique_ptr<TPlatform> MakePlatform(int&, char**) {
+std::unique_ptr<TPlatform> MakePlatform(int&, char**, bool) {
   return std::make_unique<win32::Win32Platform>();
 }
 
