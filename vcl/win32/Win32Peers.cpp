@@ -260,8 +260,7 @@ class FormPeer : public TFormPeer, public Window {
         CreateWindowExW(0, kFormClass, L"", Style(), CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!FHandle) throw EOutOfResources("Cannot create a window");
-    FDpi = GetDpiForWindow(FHandle);
-    if (!FDpi) FDpi = SystemDpi();
+    FDpi = DpiOf(FHandle);
     if (Forms().size() == 1) SetTextDpi(FDpi);
   }
   ~FormPeer() override {
@@ -467,6 +466,7 @@ LRESULT FormPeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return FAccessibility.Answer(window, FForm, wParam, [this] { return FDpi; });
       break;
     case WM_DPICHANGED:
+      if (Offscreen()) break;
       DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_DESTROY: {

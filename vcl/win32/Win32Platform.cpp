@@ -160,7 +160,8 @@ void SetMessageHandler(UINT message, MessageHandler handler, void* context) {
 
 namespace vcl {
 
-std::unique_ptr<TPlatform> MakePlatform(int&, char**, bool) {
+std::unique_ptr<TPlatform> MakePlatform(int&, char**, bool offscreen) {
+  win32::SetOffscreen(offscreen);
   return std::make_unique<win32::Win32Platform>();
 }
 

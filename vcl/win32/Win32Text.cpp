@@ -26,9 +26,29 @@ String Narrow(std::wstring_view text) {
   return narrow;
 }
 
+namespace {
+bool& OffscreenFlag() {
+  static bool offscreen = false;
+  return offscreen;
+}
+}  // namespace
+
+void SetOffscreen(bool offscreen) {
+  OffscreenFlag() = offscreen;
+}
+
+bool Offscreen() {
+  return OffscreenFlag();
+}
+
 UINT SystemDpi() {
-  UINT dpi = GetDpiForSystem();
+  const UINT dpi = Offscreen() ? kDesignDpi : GetDpiForSystem();
   return dpi ? dpi : kDesignDpi;
+}
+
+UINT DpiOf(HWND window) {
+  const UINT dpi = Offscreen() ? kDesignDpi : GetDpiForWindow(window);
+  return dpi ? dpi : SystemDpi();
 }
 
 namespace {
