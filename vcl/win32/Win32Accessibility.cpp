@@ -4,7 +4,10 @@
 // with their text for a name.
 #include "Win32Accessibility.h"
 
+#include <objbase.h>
 #include <oleacc.h>
+
+#include <cstring>
 
 #include <vector>
 
@@ -12,11 +15,58 @@ namespace vcl::win32 {
 
 namespace {
 
+// The accessibility and COM libraries, loaded only once a screen reader asks for the form: as
+// imports they would be loaded at every start, for some megabytes.
+struct Libraries {
+  decltype(&::CreateStdAccessibleObject) CreateStdAccessibleObject = nullptr;
+  decltype(&::AccessibleObjectFromWindow) AccessibleObjectFromWindow = nullptr;
+  decltype(&::LresultFromObject) LresultFromObject = nullptr;
+  decltype(&::SysAllocString) SysAllocString = nullptr;
+  bool Loaded() const {
+    return CreateStdAccessibleObject && AccessibleObjectFromWindow && LresultFromObject &&
+           SysAllocString;
+  }
+};
+
+template <class F>
+void Resolve(HMODULE library, const char* name, F& function) {
+  // Through void (*)(), which a function pointer may be cast from and to without warning.
+  if (library)
+    function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+const Libraries& Load() {
+  static const Libraries libraries = [] {
+    Libraries loaded;
+    HMODULE ole32 = LoadLibraryW(L"ole32.dll");
+    using CoInitializeExType = HRESULT(WINAPI*)(LPVOID, DWORD);
+    CoInitializeExType coInitializeEx = nullptr;
+    Resolve(ole32, "CoInitializeEx", coInitializeEx);
+    // The apartment lasts as long as the process.
+    if (!coInitializeEx || FAILED(coInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return loaded;
+    HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+    HMODULE oleaut32 = LoadLibraryW(L"oleaut32.dll");
+    Resolve(oleacc, "CreateStdAccessibleObject", loaded.CreateStdAccessibleObject);
+    Resolve(oleacc, "AccessibleObjectFromWindow", loaded.AccessibleObjectFromWindow);
+    Resolve(oleacc, "LresultFromObject", loaded.LresultFromObject);
+    Resolve(oleaut32, "SysAllocString", loaded.SysAllocString);
+    return loaded;
+  }();
+  return libraries;
+}
+
+// A VARIANT holding a number, as VariantInit and an assignment would make it.
+void SetNumber(VARIANT* variant, LONG value) {
+  std::memset(variant, 0, sizeof *variant);
+  variant->vt = VT_I4;
+  variant->lVal = value;
+}
+
 class FormAccessible final : public IAccessible {
  public:
   FormAccessible(HWND window, TForm& form) : FWindow(window), FForm(&form) {
-    CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
-                              reinterpret_cast<void**>(&FStandard));
+    Load().CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                     reinterpret_cast<void**>(&FStandard));
   }
 
   void Disconnect() {
@@ -89,8 +139,9 @@ class FormAccessible final : public IAccessible {
     // The child windows, in their order, as the system's own objects for windows.
     if (child.vt == VT_I4 && child.lVal >= 1 && child.lVal <= Windowed()) {
       const std::vector<HWND> windows = ChildWindows();
-      return AccessibleObjectFromWindow(windows[std::size_t(child.lVal - 1)], LONG(OBJID_WINDOW),
-                                        __uuidof(IDispatch), reinterpret_cast<void**>(object));
+      return Load().AccessibleObjectFromWindow(windows[std::size_t(child.lVal - 1)],
+                                               LONG(OBJID_WINDOW), __uuidof(IDispatch),
+                                               reinterpret_cast<void**>(object));
     }
     return FStandard->get_accChild(child, object);
   }
@@ -99,7 +150,7 @@ class FormAccessible final : public IAccessible {
     *name = nullptr;
     if (!FStandard) return RPC_E_DISCONNECTED;
     if (TGraphicControl* label = Label(child)) {
-      *name = SysAllocString(Widen(label->AccessibleText()).c_str());
+      *name = Load().SysAllocString(Widen(label->AccessibleText()).c_str());
       return *name ? S_OK : E_OUTOFMEMORY;
     }
     return FStandard->get_accName(child, name);
@@ -122,9 +173,7 @@ class FormAccessible final : public IAccessible {
     if (!role) return E_POINTER;
     if (!FStandard) return RPC_E_DISCONNECTED;
     if (Label(child)) {
-      VariantInit(role);
-      role->vt = VT_I4;
-      role->lVal = ROLE_SYSTEM_STATICTEXT;
+      SetNumber(role, ROLE_SYSTEM_STATICTEXT);
       return S_OK;
     }
     return FStandard->get_accRole(child, role);
@@ -133,9 +182,7 @@ class FormAccessible final : public IAccessible {
     if (!state) return E_POINTER;
     if (!FStandard) return RPC_E_DISCONNECTED;
     if (Label(child)) {
-      VariantInit(state);
-      state->vt = VT_I4;
-      state->lVal = STATE_SYSTEM_READONLY;
+      SetNumber(state, STATE_SYSTEM_READONLY);
       return S_OK;
     }
     return FStandard->get_accState(child, state);
@@ -272,12 +319,14 @@ FormAccessibility::~FormAccessibility() {
 
 LRESULT FormAccessibility::Answer(HWND window, TForm& form, WPARAM wParam,
                                   std::function<UINT()> dpi) {
+  if (!Load().Loaded()) return 0;  // the system's own answer, then
   if (!FObject) {
     auto* object = new FormAccessible(window, form);
     object->FDpi = std::move(dpi);
     FObject = object;
   }
-  return LresultFromObject(__uuidof(IAccessible), wParam, static_cast<FormAccessible*>(FObject));
+  return Load().LresultFromObject(__uuidof(IAccessible), wParam,
+                                  static_cast<FormAccessible*>(FObject));
 }
 
 void FormAccessibility::TextChanged(HWND window, TGraphicControl& control) {

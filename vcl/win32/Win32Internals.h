@@ -23,11 +23,16 @@ inline int ScaleOf(UINT dpi) {
 }
 // The pixel density of the screen that new windows start from.
 UINT SystemDpi();
+// A window's density: the design's for a program that shows no window (SetOffscreen), which
+// draws its pictures at the design's size whatever the screens.
+UINT DpiOf(HWND window);
+void SetOffscreen(bool offscreen);
+bool Offscreen();
 // The density that text is measured at: the main form's, once it has a window.
 UINT TextDpi();
 void SetTextDpi(UINT dpi);
 
-// A face and its device height: fonts at the density's own size, for crisp text.
+// A face at its device height for the density: the design's height times ScaleOf(dpi).
 HFONT FontHandle(const TFont& font, UINT dpi);
 // Makes the embedded stand-in faces known to GDI; before the first FontHandle.
 void RegisterEmbeddedFonts();

@@ -3,7 +3,6 @@
 
 // After <windows.h>, which it needs.
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
 #include <array>
@@ -47,8 +46,6 @@ bool IsForm(HWND window) {
 class Win32Platform : public TPlatform {
  public:
   Win32Platform() {
-    // Screen readers reach the form's object through COM, on this thread.
-    FCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     // The buttons' look of common controls 6, which the manifest asks for.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
@@ -61,10 +58,6 @@ class Win32Platform : public TPlatform {
     std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(lParam));
     Guarded([&posted] { (*posted)(); });
     return 0;
-  }
-
-  ~Win32Platform() override {
-    if (FCom) CoUninitialize();
   }
 
   void Initialize() override { RegisterEmbeddedFonts(); }
@@ -131,9 +124,6 @@ class Win32Platform : public TPlatform {
 
   // Windows matches windows to their program by the executable itself.
   void SetDesktopFileName(const String&) override {}
-
- private:
-  bool FCom = false;
 };
 
 }  // namespace
@@ -170,7 +160,8 @@ void SetMessageHandler(UINT message, MessageHandler handler, void* context) {
 
 namespace vcl {
 
-std::unique_ptr<TPlatform> MakePlatform(int&, char**, bool) {
+std::unique_ptr<TPlatform> MakePlatform(int&, char**, bool offscreen) {
+  win32::SetOffscreen(offscreen);
   return std::make_unique<win32::Win32Platform>();
 }
 

@@ -26,9 +26,29 @@ String Narrow(std::wstring_view text) {
   return narrow;
 }
 
+namespace {
+bool& OffscreenFlag() {
+  static bool offscreen = false;
+  return offscreen;
+}
+}  // namespace
+
+void SetOffscreen(bool offscreen) {
+  OffscreenFlag() = offscreen;
+}
+
+bool Offscreen() {
+  return OffscreenFlag();
+}
+
 UINT SystemDpi() {
-  UINT dpi = GetDpiForSystem();
+  const UINT dpi = Offscreen() ? kDesignDpi : GetDpiForSystem();
   return dpi ? dpi : kDesignDpi;
+}
+
+UINT DpiOf(HWND window) {
+  const UINT dpi = Offscreen() ? kDesignDpi : GetDpiForWindow(window);
+  return dpi ? dpi : SystemDpi();
 }
 
 namespace {
@@ -113,7 +133,10 @@ HFONT FontHandle(const TFont& font, UINT dpi) {
   Key key{font.Name, font.PixelHeight(), font.Bold, font.Charset, dpi};
   if (auto it = made.find(key); it != made.end()) return it->second;
   const std::wstring& face = ResolveFamily(font.Name);
-  const int height = -MulDiv(font.PixelHeight(), int(dpi), int(kDesignDpi));
+  // Enlarged by the pictures' whole-pixel scale, not by the density itself: at 120 or 144 dpi
+  // text 1.25 or 1.5 times the design's size would no longer fit among pictures and places
+  // drawn at 1, and the labels, which size themselves to it, would cover one another.
+  const int height = -font.PixelHeight() * ScaleOf(dpi);
   HFONT handle = CreateFontW(height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              font.Charset == TFontCharset::Ansi ? ANSI_CHARSET : DEFAULT_CHARSET,
                              OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
