@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # make bench-windows: the Windows build's figures, measured under Wine in Xvfb.
-#   wine-bench.sh BUILD-FOLDER [--races N] [--busy-races N] [--launches N]
+#   wine-bench.sh BUILD-FOLDER [--races N] [--busy-races N] [--launches N] [--hidden]
 # bench-races.exe runs the races and prints their table (lateness, stretch, replay equal idle
 # and busy); this script adds what only the host sees: the CPU that the game's process and
 # Wine's server use during the idle races, and how soon virdalon.exe's window is up after its
@@ -8,9 +8,10 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
-races=5 busy=5 launches=5
+races=5 busy=5 launches=5 hidden=""
 while [ $# -gt 0 ]; do
   case $1 in
+    --hidden) hidden=--hidden; shift ;;
     --races) races=$2; shift 2 ;;
     --busy-races) busy=$2; shift 2 ;;
     --launches) launches=$2; shift 2 ;;
@@ -47,7 +48,7 @@ serverPid=$(server)
 [ -n "$serverPid" ] || { echo "wine-bench: no wineserver for $prefix" >&2; exit 1; }
 
 # The races, with the CPU read at the moments the idle pass begins and ends.
-wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" </dev/null >"$tmp/out" 2>/dev/null &
+wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" $hidden </dev/null >"$tmp/out" 2>/dev/null &
 wine=$!
 game="" at_begin="" at_end=""
 while kill -0 "$wine" 2>/dev/null; do
