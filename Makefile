@@ -27,7 +27,8 @@ else
 endif
 
 .PHONY: all packages configure build run test bench package assets references format format-check \
-        clean windows-configure windows test-windows bench-windows package-windows
+        clean windows-configure windows test-windows bench-windows package-windows \
+        references-windows
 
 all: build
 
@@ -81,6 +82,12 @@ test-windows: build windows
 # the game and of Wine's server, and how soon the window is up. Needs an idle machine to mean much.
 bench-windows: windows
 	bash bench/wine-bench.sh $(WINDOWS_BUILD)
+
+# Redraws the Win32 backend's references under tests/references/win32/; look at each.
+references-windows: windows
+	cd $(WINDOWS_BUILD) && run="$(CURDIR)/scripts/wine-run --prefix $$PWD/wine-prefix" && \
+	  DISPLAY= $$run --start && VIRDALON_REDRAW_REFERENCES=1 DISPLAY= $$run ./render_tests.exe; \
+	  status=$$?; $$run --stop; exit $$status
 
 # build-windows/virdalon-<version>-win64.zip and the installer virdalon-<version>-win64.exe.
 package-windows: windows
