@@ -177,7 +177,9 @@ wayland() {
   else
     # Qt draws its own title bar above the client area and a 3-pixel border around both.
     X=$((L + 3)) Y=$((T + H - 3 - 536))
-    click() { xdotool mousemove --sync "$1" "$2" click 1; }
+    # weston can hold the X pointer back from where it was sent, which would leave --sync waiting
+    # for good on a loaded machine: then the click goes where the pointer was sent all the same.
+    click() { timeout 5 xdotool mousemove --sync "$1" "$2" click 1 || xdotool mousemove "$1" "$2" click 1; }
     runner_at $((X + 72)) $((Y + 24)) || bad "wayland: no runner drawn at the start of lane 1"
     click $((X + 292)) $((Y + 420)) # Старт/рестарт
     sleep 1.5
@@ -192,7 +194,14 @@ wayland() {
     [ "$(surface)" = "$box" ] || bad "wayland: maximised, the window went from $box to $(surface)"
     grep -q "set_app_id(\"$id\")" "$tmp/out" ||
       bad "wayland: the app id is not $id: $(grep -o 'set_app_id([^)]*)' "$tmp/out")"
-    click $((X + 292)) $((Y + 452)) # Выход
+    # Выход. On a loaded machine weston may take the click before it has caught up with the
+    # pointer's move: a person clicks again, and so does this, a few times.
+    for _ in 1 2 3 4 5; do
+      click $((X + 292)) $((Y + 452))
+      n=0
+      while kill -0 "$pid" 2>/dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n + 1)); done
+      kill -0 "$pid" 2>/dev/null || break
+    done
   fi
   wait_for "$pid" 50
   if [ "$status" = 0 ]; then say "ok: wayland"; else bad "wayland: exit status $status: $(grep -v '^\[' "$tmp/out")"; fi
