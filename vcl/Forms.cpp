@@ -10,6 +10,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
+  // While the form is whole: a window being destroyed may still ask it to paint or close.
   DestroyHandle();
 }
 

@@ -230,10 +230,11 @@ QImage ToQImage(const TPicture& picture) {
 TPicture ToPicture(const QImage& image) {
   if (image.isNull()) return {};
   QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  std::vector<std::uint32_t> pixels(std::size_t(rgb.width()) * std::size_t(rgb.height()));
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(std::size_t(rgb.width()) * std::size_t(rgb.height()));  // written once, not twice
   for (int y = 0; y < rgb.height(); ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
-    std::copy(row, row + rgb.width(), pixels.begin() + std::ptrdiff_t(y) * rgb.width());
+    pixels.insert(pixels.end(), row, row + rgb.width());
   }
   return TPicture(rgb.width(), rgb.height(), std::move(pixels));
 }

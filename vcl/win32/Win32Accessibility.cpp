@@ -145,6 +145,15 @@ class FormAccessible final : public IAccessible {
     }
     return FStandard->get_accChild(child, object);
   }
+  // A text that labels have none of: the standard object's for the form and its windows.
+  HRESULT NoTextForLabels(VARIANT child, BSTR* text,
+                          HRESULT (STDMETHODCALLTYPE IAccessible::*standard)(VARIANT, BSTR*)) {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) return S_FALSE;
+    return (FStandard->*standard)(child, text);
+  }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (!name) return E_POINTER;
     *name = nullptr;
@@ -156,18 +165,10 @@ class FormAccessible final : public IAccessible {
     return FStandard->get_accName(child, name);
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-    if (!value) return E_POINTER;
-    *value = nullptr;
-    if (!FStandard) return RPC_E_DISCONNECTED;
-    if (Label(child)) return S_FALSE;
-    return FStandard->get_accValue(child, value);
+    return NoTextForLabels(child, value, &IAccessible::get_accValue);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-    if (!text) return E_POINTER;
-    *text = nullptr;
-    if (!FStandard) return RPC_E_DISCONNECTED;
-    if (Label(child)) return S_FALSE;
-    return FStandard->get_accDescription(child, text);
+    return NoTextForLabels(child, text, &IAccessible::get_accDescription);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
     if (!role) return E_POINTER;
@@ -188,11 +189,7 @@ class FormAccessible final : public IAccessible {
     return FStandard->get_accState(child, state);
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* text) override {
-    if (!text) return E_POINTER;
-    *text = nullptr;
-    if (!FStandard) return RPC_E_DISCONNECTED;
-    if (Label(child)) return S_FALSE;
-    return FStandard->get_accHelp(child, text);
+    return NoTextForLabels(child, text, &IAccessible::get_accHelp);
   }
   HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
     if (!FStandard) return RPC_E_DISCONNECTED;

@@ -137,8 +137,24 @@ void Window::OrderTabs(const std::vector<TWindowPeer*>& chain) const {
   }
 }
 
+// What every windowed control's peer does the same way, on its window.
+template <class Base>
+class WindowPeer : public Base, public Window {
+ public:
+  void Invalidate(const TRect& rect) override {
+    const RECT r = Scaled(rect, Scale());
+    if (FHandle) InvalidateRect(FHandle, &r, FALSE);
+  }
+  bool Focused() const override { return FHandle && GetFocus() == FHandle; }
+  void SetFocus() override {
+    if (FHandle) ::SetFocus(FHandle);
+  }
+  void SetTabOrder(const std::vector<TWindowPeer*>& chain) override { OrderTabs(chain); }
+  void Press() override {}
+};
+
 // A child window of the system's own class, owned by the peer.
-class ChildPeer : public TWindowPeer, public Window {
+class ChildPeer : public WindowPeer<TWindowPeer> {
  public:
   ChildPeer(Window& parent, const wchar_t* windowClass, DWORD style) : FParent(parent) {
     // A control id of its own, by which the dialog manager names the button Enter presses.
@@ -175,16 +191,6 @@ class ChildPeer : public TWindowPeer, public Window {
     FFontDesign = font;
     if (FHandle) SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
   }
-  void Invalidate(const TRect& rect) override {
-    const RECT r = Scaled(rect, Scale());
-    if (FHandle) InvalidateRect(FHandle, &r, FALSE);
-  }
-  bool Focused() const override { return FHandle && GetFocus() == FHandle; }
-  void SetFocus() override {
-    if (FHandle) ::SetFocus(FHandle);
-  }
-  void SetTabOrder(const std::vector<TWindowPeer*>& chain) override { OrderTabs(chain); }
-  void Press() override {}
 
   // The parent's density or font changed.
   void Rescale() {
@@ -252,7 +258,7 @@ class PanelPeer : public ChildPeer {
   PanelPeer(TPanel&, Window& parent) : ChildPeer(parent, L"STATIC", SS_ETCHEDFRAME) {}
 };
 
-class FormPeer : public TFormPeer, public Window {
+class FormPeer : public WindowPeer<TFormPeer> {
  public:
   explicit FormPeer(TForm& form) : FForm(form) {
     RegisterClass();
@@ -288,16 +294,6 @@ class FormPeer : public TFormPeer, public Window {
     FFont = font;
     for (ChildPeer* child : Children()) child->Rescale();
   }
-  void Invalidate(const TRect& rect) override {
-    const RECT r = Scaled(rect, Scale());
-    if (FHandle) InvalidateRect(FHandle, &r, FALSE);
-  }
-  bool Focused() const override { return FHandle && GetFocus() == FHandle; }
-  void SetFocus() override {
-    if (FHandle) ::SetFocus(FHandle);
-  }
-  void SetTabOrder(const std::vector<TWindowPeer*>& chain) override { OrderTabs(chain); }
-  void Press() override {}
 
   void SetBorderIcons(TBorderIcons icons) override {
     FIcons = icons;
