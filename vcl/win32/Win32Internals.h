@@ -64,6 +64,9 @@ class Win32WindowPeer {
 
 // The forms' windows, in the order made: the message loop hands each its keyboard.
 const std::vector<HWND>& FormWindows();
+// Puts on the screen what the events changed on the forms, once the message that ran them has
+// been served: one paint for everything a step changed.
+void PaintChanged();
 
 std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
 std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent);

@@ -2,6 +2,7 @@
 // a back buffer that the form's window shows.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Win32Accessibility.h"
@@ -272,6 +273,7 @@ class FormPeer : public WindowPeer<TFormPeer> {
   ~FormPeer() override {
     if (FHandle) DestroyWindow(FHandle);
     FreeBuffer();
+    if (FChanged) DeleteObject(FChanged);
   }
 
   UINT Dpi() const override { return FDpi; }
@@ -327,6 +329,19 @@ class FormPeer : public WindowPeer<TFormPeer> {
     if (FHandle) ShowWindow(FHandle, SW_RESTORE);
   }
   TPicture Render() const override;
+  // Kept until the message that made the change has been served; see PaintChanged.
+  void Invalidate(const TRect& rect) override {
+    if (!FHandle || rect.Empty()) return;
+    const RECT r = Scaled(rect, Scale());
+    HRGN part = CreateRectRgnIndirect(&r);
+    if (!FChanged) {
+      FChanged = part;
+    } else {
+      CombineRgn(FChanged, FChanged, part, RGN_OR);
+      DeleteObject(part);
+    }
+  }
+  void PaintChanged();
   void TextChanged(TGraphicControl& control) override {
     FAccessibility.TextChanged(FHandle, control);
   }
@@ -387,6 +402,7 @@ class FormPeer : public WindowPeer<TFormPeer> {
   HBITMAP FBuffer = nullptr;
   HGDIOBJ FBufferOld = nullptr;
   SIZE FBufferSize{0, 0};
+  HRGN FChanged = nullptr;  // what the events changed since the last PaintChanged, device pixels
   FormAccessibility FAccessibility;
 };
 
@@ -403,6 +419,7 @@ LRESULT CALLBACK FormPeer::Procedure(HWND window, UINT message, WPARAM wParam, L
   LRESULT result = 0;
   // Nothing thrown in a handler goes back into the system's code.
   Guarded([&] { result = self->OnMessage(message, wParam, lParam); });
+  win32::PaintChanged();
   return result;
 }
 
@@ -524,8 +541,8 @@ void FormPeer::Paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(FHandle, &paint);
   // What needs painting, as the paint DC's system region: the update region where it is
-  // visible, children left out. Under Wine this costs a third less per step than asking for the
-  // update region before BeginPaint, which is most of the time a step takes to show.
+  // visible, children left out. Under Wine this costs a third less than asking for the update
+  // region before BeginPaint.
   std::vector<RECT> area;
   HRGN system = CreateRectRgn(0, 0, 0, 0);
   if (GetRandomRgn(dc, system, SYSRGN) == 1) {
@@ -552,6 +569,36 @@ void FormPeer::Paint() {
     PaintInto(dc, area);
   }
   EndPaint(FHandle, &paint);
+}
+
+void FormPeer::PaintChanged() {
+  HRGN changed = std::exchange(FChanged, nullptr);
+  if (!changed) return;
+  std::vector<RECT> area;
+  AppendRects(changed, area);
+  DeleteObject(changed);
+  // A hidden or minimised window is painted whole when it is shown again.
+  if (!FHandle || !IsWindowVisible(FHandle) || IsIconic(FHandle)) return;
+  RECT client;
+  GetClientRect(FHandle, &client);
+  std::erase_if(area, [&client](RECT& rect) { return !IntersectRect(&rect, &rect, &client); });
+  if (area.empty()) return;
+  if (!EnsureBuffer(client.right, client.bottom)) {
+    for (const RECT& rect : area) InvalidateRect(FHandle, &rect, FALSE);
+    return;
+  }
+  const int scale = Scale();
+  for (RECT& rect : area) rect = Scaled(Unscaled(rect, scale), scale);
+  PaintInto(FBufferDc, area);
+  // Straight onto the screen, clipped to what is visible of the form outside its buttons: the
+  // system's invalidate, WM_PAINT and BeginPaint would cost some ten calls to Wine's server
+  // where this costs one.
+  HDC dc = GetDC(FHandle);
+  if (!dc) return;
+  for (const RECT& rect : area)
+    BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FBufferDc,
+           rect.left, rect.top, SRCCOPY);
+  ReleaseDC(FHandle, dc);
 }
 
 void FormPeer::DpiChanged(UINT dpi, const RECT& suggested) {
@@ -608,6 +655,14 @@ TPicture FormPeer::Render() const {
 
 const std::vector<HWND>& FormWindows() {
   return Forms();
+}
+
+void PaintChanged() {
+  Guarded([] {
+    for (HWND window : Forms())
+      if (auto* peer = reinterpret_cast<FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+        peer->PaintChanged();
+  });
 }
 
 std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {

@@ -29,11 +29,13 @@ LRESULT CALLBACK MessageProcedure(HWND window, UINT message, WPARAM wParam, LPAR
   for (const Handler& entry : Handlers())
     if (entry.handler && entry.message == message) {
       // The clock's handlers catch what the events throw; nothing may unwind into the system.
+      LRESULT result = 0;
       try {
-        return entry.handler(entry.context, message, wParam, lParam);
+        result = entry.handler(entry.context, message, wParam, lParam);
       } catch (...) {
-        return 0;
       }
+      PaintChanged();
+      return result;
     }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -95,6 +97,7 @@ class Win32Platform : public TPlatform {
   int Run() override {
     MSG message;
     for (;;) {
+      PaintChanged();  // what changed outside any message, before the loop waits
       const BOOL got = GetMessageW(&message, nullptr, 0, 0);
       if (got == 0) return int(message.wParam);
       if (got == -1) return 1;
