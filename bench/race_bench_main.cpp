@@ -31,12 +31,18 @@ int main(int argc, char** argv) {
   };
   int appArgc = 1;
   vcl::TApplication application(appArgc, argv);
-  application.Initialize();
-  bench::SessionFigures figures = bench::RunSession(options);
-  bench::PrintSession(figures, std::max(1u, std::thread::hardware_concurrency()));
-  std::printf("%s replay_equal=%d/%zu replay_equal_busy=%d/%zu\n",
-              bench::LastLineFields(figures).c_str(), figures.idle.replayEqual,
-              figures.idle.traces.size(), figures.busy.replayEqual, figures.busy.traces.size());
-  std::fflush(stdout);
-  return 0;
+  try {
+    application.Initialize();
+    bench::SessionFigures figures = bench::RunSession(options);
+    bench::PrintSession(figures, std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("%s replay_equal=%d/%zu replay_equal_busy=%d/%zu\n",
+                bench::LastLineFields(figures).c_str(), figures.idle.replayEqual,
+                figures.idle.traces.size(), figures.busy.replayEqual, figures.busy.traces.size());
+    std::fflush(stdout);
+    return 0;
+  } catch (const std::exception& error) {
+    // Said and ended here: under Wine an exception that leaves main hangs the process.
+    std::fprintf(stderr, "bench-races: %s\n", error.what());
+    return 1;
+  }
 }

@@ -48,10 +48,17 @@ serverPid=$(server)
 [ -n "$serverPid" ] || { echo "wine-bench: no wineserver for $prefix" >&2; exit 1; }
 
 # The races, with the CPU read at the moments the idle pass begins and ends.
-wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" $hidden </dev/null >"$tmp/out" 2>/dev/null &
+wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" $hidden </dev/null >"$tmp/out" 2>"$tmp/err" &
 wine=$!
 game="" at_begin="" at_end=""
+# A race takes some 5 s; far past that the run is stuck, and is ended.
+limit=$(($(date +%s) + 60 + 30 * (races + busy)))
 while kill -0 "$wine" 2>/dev/null; do
+  if [ "$(date +%s)" -gt "$limit" ]; then
+    echo "wine-bench: bench-races.exe still running after $((60 + 30 * (races + busy))) s; ended" >&2
+    kill "$wine" 2>/dev/null
+    break
+  fi
   [ -n "$game" ] || game=$(pgrep -x bench-races.exe | head -n 1 || true)
   if [ -z "$at_begin" ] && grep -q "^pass idle begins" "$tmp/out"; then
     at_begin="$(date +%s.%N) $(cpu "$game") $(cpu "$serverPid")"
@@ -61,7 +68,13 @@ while kill -0 "$wine" 2>/dev/null; do
   fi
   sleep 0.02
 done
-wait "$wine" || true
+status=0
+wait "$wine" || status=$?
+if [ "$status" -ne 0 ] || [ -z "$at_end" ]; then
+  echo "wine-bench: bench-races.exe failed (exit status $status):" >&2
+  grep -v "wine32\|multiarch\|i386" "$tmp/err" | tail -n 5 >&2
+  exit 1
+fi
 grep -v "^pass " "$tmp/out" | sed '$d' | tr -d '\r'
 last=$(tail -n 1 "$tmp/out" | tr -d '\r')
 read -r t0 g0 s0 <<<"$at_begin"
