@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "countdown_scenarios.h"
+#include "modal_race.h"
 #include "tools/Trace.h"
 #include "vcl/Dispatch.h"
 #include "vcl/ExtCtrls.h"
@@ -224,61 +225,17 @@ TEST_F(RealRace, AStallIsAPauseWithoutABurst) {
   EXPECT_EQ(trace, Replay(Presses()));
 }
 
-// A race in which one step finds no timer left: lane 3's tenth step leaves room for four
-// countdowns only, so the next step that needs a fresh one fails and shows its error, in a box
-// held open by `hold`. Returns the trace, the steps taken while the box was open, the errors.
-struct FailedStepRace {
-  std::vector<std::string> trace;
-  int stepsInBox = 0;
-  std::vector<std::string> errors;
-};
-
-template <class Clock>
-FailedStepRace RaceWithAFailingStep(Clock& clock, const std::function<void()>& hold,
-                                    const std::function<void(TForm1&)>& press,
-                                    const std::function<void()>& runOut) {
-  FailedStepRace run;
-  vcl::ScopedTimerService use(clock);
-  race::State state;
-  TForm1 form(nullptr, state);
-  bool inBox = false;
-  trace::Recorder recorder(form, clock, [&](const std::string& line) {
-    run.trace.push_back(line);
-    if (inBox) ++run.stepsInBox;
-  });
-  vcl::ErrorDisplay previous = vcl::SetErrorDisplay([&](const vcl::String& message) {
-    run.errors.push_back(message);
-    inBox = true;
-    hold();
-    inBox = false;
-  });
-  vcl::TNotifyEvent step = form.Timer3->OnTimer();
-  int steps = 0;
-  form.Timer3->SetOnTimer([&](vcl::TObject* sender) {
-    step(sender);
-    if (++steps == 10) clock.SetLimit(4);
-  });
-  press(form);
-  runOut();
-  vcl::SetErrorDisplay(previous);
-  return run;
-}
-
-// While the error box is open the other lanes go on stepping, each at its own moment; the
-// failed lane delivers nothing more; no stall is counted; and the race is its replay, which
-// has no wait in it: the order of the steps is the same.
 TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
   for (vcl::qt::Waker waker : {vcl::qt::Waker::Best, vcl::qt::Waker::QtTimer}) {
     std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock(waker);
     vcl::RealClock& clock = *made;
-    FailedStepRace real = RaceWithAFailingStep(
+    modal_race::ExpectTheRaceGoesOnInTheBox(
         clock,
         [] {
           QEventLoop box;  // what a message box does until a person closes it
           QTimer::singleShot(300, &box, &QEventLoop::quit);
           box.exec();
         },
-        [](TForm1& form) { form.Button1->Click(); },
         [&clock] {
           QEventLoop loop;
           QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // only a guard against a hang
@@ -289,27 +246,6 @@ TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
           poll.start(5);
           loop.exec();
         });
-    SCOPED_TRACE(clock.WakerName());
-    ASSERT_EQ(real.errors, (std::vector<std::string>{"Not enough timers available"}));
-    EXPECT_EQ(clock.Stalls(), 0);
-    EXPECT_GT(real.stepsInBox, 3);
-
-    // The lane whose step failed is the last that stepped before the box: nothing more of it.
-    ASSERT_FALSE(real.trace.empty());
-    const Milliseconds pressed = std::stoll(real.trace.front());
-    vcl::VirtualClock replayClock;
-    FailedStepRace replay = RaceWithAFailingStep(
-        replayClock, [] {},
-        [&](TForm1& form) { replayClock.InputAt(pressed, [&form] { form.Button1->Click(); }); },
-        [&replayClock] {
-          while (replayClock.FireNext()) {
-          }
-        });
-    EXPECT_EQ(real.trace, replay.trace);
-    EXPECT_EQ(real.errors, replay.errors);
-    int places = 0;
-    for (const std::string& line : real.trace) places += line.find(" place=") != std::string::npos;
-    EXPECT_EQ(places, 4);  // the four lanes that still had timers ran the race out
   }
 }
 

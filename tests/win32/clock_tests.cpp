@@ -1,0 +1,123 @@
+// The Win32 backend's real clock on both its wakers: the countdown rules, a real race against
+// its replay, and the race going on while the error display's message box is open, all driven
+// by the message loop as the game drives them.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "countdown_scenarios.h"
+#include "modal_race.h"
+#include "tools/Trace.h"
+#include "vcl/Forms.h"
+#include "vcl/Input.h"
+#include "vcl/RealClock.h"
+#include "vcl/win32/Win32Backend.h"
+
+namespace {
+
+using vcl::Milliseconds;
+using vcl::win32::Waker;
+
+constexpr Waker kWakers[] = {Waker::Best, Waker::SetTimer};
+
+// Serves messages until `done` holds; `guardMs` only guards against a hang.
+void RunUntil(const std::function<bool()>& done, int guardMs = 60000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
+  // A thread timer wakes the loop now and then to look at `done` and the guard again.
+  const UINT_PTR poll = SetTimer(nullptr, 0, 5, nullptr);
+  MSG message;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == -1) break;
+    // The quit that the last form posts when a test's window goes: the suite goes on.
+    if (got == 0) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  KillTimer(nullptr, poll);
+}
+
+TEST(CountdownRules, OnTheRealClock) {
+  for (Waker waker : kWakers) {
+    for (const scenarios::Scenario& scenario : scenarios::Scenarios()) {
+      std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
+      vcl::RealClock& clock = *made;
+      scenarios::Check(scenario, scenarios::RunScenario(scenario, clock, [&clock](Milliseconds t) {
+                         RunUntil([&clock, t] { return !clock.NextDue() || *clock.NextDue() > t; });
+                       }));
+    }
+  }
+}
+
+// The window's race from program start, on the real clock, as the virtual clock replays it.
+TEST(RealRace, EqualsItsReplayStepForStep) {
+  for (Waker waker : kWakers) {
+    std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
+    vcl::RealClock& clock = *made;
+    SCOPED_TRACE(clock.WakerName());
+    std::vector<std::string> real, replay;
+    Milliseconds pressed = 0;
+    {
+      vcl::ScopedTimerService use(clock);
+      race::State state;
+      TForm1 form(nullptr, state);
+      trace::Recorder recorder(form, clock,
+                               [&real](const std::string& line) { real.push_back(line); });
+      form.Show();
+      vcl::Application->Platform().Post([&form] { vcl::MouseClick(*form.Button1); });
+      RunUntil([&state, &real] { return !real.empty() && state.FinishCount == 5; });
+      ASSERT_EQ(state.FinishCount, 5);
+      pressed = std::stoll(real.front());
+    }
+    {
+      vcl::VirtualClock virtualClock;
+      vcl::ScopedTimerService use(virtualClock);
+      race::State state;
+      TForm1 form(nullptr, state);
+      trace::Recorder recorder(form, virtualClock,
+                               [&replay](const std::string& line) { replay.push_back(line); });
+      virtualClock.InputAt(pressed, [&form] { form.Button1->Click(); });
+      while (state.FinishCount < 5 && virtualClock.FireNext()) {
+      }
+    }
+    EXPECT_EQ(real, replay);
+    // One wake-up per moment, whatever the machine's load: a waker set wrong would spin.
+    std::set<std::string> moments;
+    for (const std::string& line : real) moments.insert(line.substr(0, line.find(' ')));
+    EXPECT_LE(std::size_t(clock.WakeUps()), moments.size() + 20);
+  }
+}
+
+// Closes the error display's message box once it is up, as a person would.
+void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR id, DWORD) {
+  if (HWND box = FindWindowW(L"#32770", L"Вирдалон")) {
+    KillTimer(nullptr, id);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+}
+
+// The error display's own message box, open for 300 ms.
+void ShowAndCloseTheBox(const vcl::String& message) {
+  const UINT_PTR close = SetTimer(nullptr, 0, 300, &CloseTheBox);
+  vcl::Application->Platform().ShowError("Вирдалон", message, nullptr);
+  KillTimer(nullptr, close);
+}
+
+TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
+  for (Waker waker : kWakers) {
+    std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
+    vcl::RealClock& clock = *made;
+    modal_race::ExpectTheRaceGoesOnInTheBox(
+        clock, [] { ShowAndCloseTheBox("Not enough timers available"); },
+        [&clock] { RunUntil([&clock] { return clock.LiveTimers() == 0; }); });
+  }
+}
+
+}  // namespace
