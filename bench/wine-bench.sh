@@ -39,12 +39,19 @@ $run --start
 ticks=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# The server of our prefix; another prefix's may be ending meanwhile, and gone before it is read.
 server() {
-  for pid in $(pgrep wineserver); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$pid"
+  for pid in $(pgrep wineserver || true); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$pid"
   done | head -n 1
+  return 0
 }
-serverPid=$(server)
+serverPid=""
+for _ in $(seq 50); do
+  serverPid=$(server)
+  [ -n "$serverPid" ] && break
+  sleep 0.1
+done
 [ -n "$serverPid" ] || { echo "wine-bench: no wineserver for $prefix" >&2; exit 1; }
 
 # The races, with the CPU read at the moments the idle pass begins and ends.
