@@ -36,10 +36,11 @@ set(VIRDALON_WINE_TEST_PROPERTIES
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|wine-run: .* exited with status")
 
-# Cases are listed when ctest starts, not at build time, so that building needs no Wine.
+# Cases are listed when ctest starts, not at build time, so that building needs no Wine. Any
+# further arguments are properties of every case.
 function(virdalon_wine_gtest target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES ${VIRDALON_WINE_TEST_PROPERTIES})
+                       PROPERTIES ${VIRDALON_WINE_TEST_PROPERTIES} ${ARGN})
   # A program that lists nothing would add no case, and so fail nothing: this one fails instead.
   add_test(NAME ${target}.ListsItsCases COMMAND ${target} --gtest_list_tests)
   set_tests_properties(${target}.ListsItsCases PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT DISPLAY=

@@ -27,20 +27,13 @@ using vcl::win32::Waker;
 
 constexpr Waker kWakers[] = {Waker::Best, Waker::SetTimer};
 
-// Serves messages until `done` holds; `guardMs` only guards against a hang.
+// Runs the game's message loop until `done` holds; `guardMs` only guards against a hang.
 void RunUntil(const std::function<bool()>& done, int guardMs = 60000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
   // A thread timer wakes the loop now and then to look at `done` and the guard again.
   const UINT_PTR poll = SetTimer(nullptr, 0, 5, nullptr);
-  MSG message;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == -1) break;
-    // The quit that the last form posts when a test's window goes: the suite goes on.
-    if (got == 0) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  // The quit that the last form posts when a test's window goes ends a turn, not the suite.
+  while (!done() && std::chrono::steady_clock::now() < end) vcl::win32::ServeOne();
   KillTimer(nullptr, poll);
 }
 

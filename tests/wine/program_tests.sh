@@ -13,13 +13,9 @@ tmp=$(mktemp -d)
 "$run" --prefix "$prefix" --start || { echo "FAIL: no Wine session"; exit 1; }
 DISPLAY=$(cut -d' ' -f2 "$prefix.xvfb")
 export DISPLAY
-# The session's own window manager, or one of ours where it has none.
-wm=""
-if ! wmctrl -m >/dev/null 2>&1; then
-  openbox >/dev/null 2>&1 &
-  wm=$!
-fi
-trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$tmp"' EXIT
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill "$wm" 2>/dev/null; rm -rf "$tmp"' EXIT
 n=0
 while ! wmctrl -m >/dev/null 2>&1 && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
 

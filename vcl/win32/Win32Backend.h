@@ -14,9 +14,14 @@ namespace vcl::win32 {
 // The window behind a windowed control; null until it has one.
 HWND Handle(const TWinControl& control);
 
-// What wakes the game's clock: a high-resolution waitable timer served by a thread of its own
-// (a plain waitable timer where the system has no high-resolution one), or the message
-// window's SetTimer.
+// One turn of the game's message loop: serves a waiting message or, with none, waits for the
+// next message or the clock's timer and serves that. False when the loop is told to quit, with
+// the exit code in `exitCode`.
+bool ServeOne(int* exitCode = nullptr);
+
+// What wakes the game's clock: a high-resolution waitable timer that the game's loop waits on,
+// with a thread of its own for the system's modal loops (plain waitable timers where the system
+// has no high-resolution ones), or the message window's SetTimer.
 enum class Waker { Best, SetTimer };
 std::unique_ptr<RealClock> MakeClock(Waker waker = Waker::Best);
 

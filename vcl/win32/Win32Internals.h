@@ -54,6 +54,11 @@ constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr UINT kPostMessage = WM_APP + 2;  // lParam: a std::function<void()>* to run and delete
 using MessageHandler = LRESULT (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
 void SetMessageHandler(UINT message, MessageHandler handler, void* context);
+// What the game's message loop waits on beside its messages, and what serves each once it is
+// signalled: the clocks' timers.
+using LoopWaitHandler = void (*)(void* context);
+void AddLoopWait(HANDLE handle, LoopWaitHandler handler, void* context);
+void RemoveLoopWait(HANDLE handle);
 
 // A windowed control's window.
 class Win32WindowPeer {

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "vcl/Dispatch.h"
 
@@ -95,18 +96,10 @@ class Win32Platform : public TPlatform {
   std::unique_ptr<RealClock> MakeClock() override { return win32::MakeClock(); }
 
   int Run() override {
-    MSG message;
-    for (;;) {
-      PaintChanged();  // what changed outside any message, before the loop waits
-      const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-      if (got == 0) return int(message.wParam);
-      if (got == -1) return 1;
-      // Tab, Shift+Tab, Space and Enter among a form's buttons, as in a dialog box.
-      HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-      if (root && IsForm(root) && IsDialogMessageW(root, &message)) continue;
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
+    int exitCode = 0;
+    while (ServeOne(&exitCode)) {
     }
+    return exitCode;
   }
 
   void Terminate(int exitCode) override { PostQuitMessage(exitCode); }
@@ -129,7 +122,58 @@ class Win32Platform : public TPlatform {
   void SetDesktopFileName(const String&) override {}
 };
 
+struct LoopWait {
+  HANDLE handle;
+  LoopWaitHandler handler;
+  void* context;
+};
+std::vector<LoopWait>& LoopWaits() {
+  static std::vector<LoopWait> waits;
+  return waits;
+}
+
 }  // namespace
+
+void AddLoopWait(HANDLE handle, LoopWaitHandler handler, void* context) {
+  // One handle of the wait is the message queue's.
+  if (LoopWaits().size() + 1 >= MAXIMUM_WAIT_OBJECTS) throw EOutOfResources("Too many clocks");
+  LoopWaits().push_back({handle, handler, context});
+}
+
+void RemoveLoopWait(HANDLE handle) {
+  std::erase_if(LoopWaits(), [handle](const LoopWait& wait) { return wait.handle == handle; });
+}
+
+bool ServeOne(int* exitCode) {
+  MSG message;
+  if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      if (exitCode) *exitCode = int(message.wParam);
+      return false;
+    }
+    // Tab, Shift+Tab, Space and Enter among a form's buttons, as in a dialog box.
+    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root && IsForm(root) && IsDialogMessageW(root, &message)) return true;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    return true;
+  }
+  PaintChanged();  // what changed outside any message, before the loop waits
+  HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+  const DWORD count = DWORD(LoopWaits().size());
+  for (DWORD i = 0; i < count; ++i) handles[i] = LoopWaits()[i].handle;
+  const DWORD woken =
+      MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  if (woken >= WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + count) {
+    const LoopWait wait = LoopWaits()[woken - WAIT_OBJECT_0];
+    Guarded([&wait] { wait.handler(wait.context); });
+    PaintChanged();
+  } else if (woken == WAIT_FAILED) {
+    if (exitCode) *exitCode = 1;
+    return false;
+  }
+  return true;
+}
 
 HWND MessageWindow() {
   static HWND window = [] {

@@ -1,11 +1,9 @@
-// What wakes the game's clock on Windows. Both wakers end in a message to the hidden message
-// window, which every message loop dispatches, modal ones included (a message box's, a title
-// bar's move and size loops): the clock goes on in them, on the UI thread.
+// What wakes the game's clock on Windows, on the UI thread. Both wakers reach the clock through
+// every message loop, modal ones included (a message box's, the title bar's move and size
+// loops): the clock goes on in them.
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Win32Internals.h"
 
@@ -19,50 +17,57 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// A waitable timer, waited on by a thread of its own that posts to the message window once the
-// deadline has come. Only that thread sets the timer; the UI thread hands it deadlines.
+// A waitable timer that the message loop waits on beside its messages, served on the UI thread
+// as soon as it fires. Message boxes and the title bar's move and size loops run message loops of
+// their own, which know nothing of it: for them a second timer, set for a little after the
+// first, wakes a thread of ours that posts to the message window, which every loop serves. While
+// the game's own loop runs, the first timer is served and both are set again before the second
+// fires, so the thread sleeps.
 class WaitableTimerWaker : public RealClock::Waker {
  public:
   static std::unique_ptr<WaitableTimerWaker> Make(RealClock& clock) {
-    // High resolution since Windows 10 1803; elsewhere a plain timer, at the system's tick.
+    // High resolution since Windows 10 1803; elsewhere plain timers, at the system's tick.
     bool precise = true;
-    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                          TIMER_ALL_ACCESS);
-    if (!timer) {
-      precise = false;
-      timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-    }
-    if (!timer) return nullptr;
-    HANDLE changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!changed || !MessageWindow()) {
-      CloseHandle(timer);
-      if (changed) CloseHandle(changed);
+    auto make = [&precise] {
+      HANDLE timer = nullptr;
+      if (precise)
+        timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                       TIMER_ALL_ACCESS);
+      if (!timer) {
+        precise = false;
+        timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+      }
+      return timer;
+    };
+    HANDLE timer = make(), fallback = make();
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!timer || !fallback || !stop || !MessageWindow()) {
+      for (HANDLE handle : {timer, fallback, stop})
+        if (handle) CloseHandle(handle);
       return nullptr;
     }
     return std::unique_ptr<WaitableTimerWaker>(
-        new WaitableTimerWaker(clock, timer, changed, precise));
+        new WaitableTimerWaker(clock, timer, fallback, stop, precise));
   }
 
   ~WaitableTimerWaker() override {
-    {
-      std::lock_guard lock(FMutex);
-      FStop = true;
-    }
-    SetEvent(FChanged);
+    SetEvent(FStop);
     FThread.join();
-    SetMessageHandler(kWakeMessage, nullptr, nullptr);
-    CloseHandle(FChanged);
-    CloseHandle(FTimer);
+    RemoveLoopWait(FTimer);
+    std::erase(Live(), this);
+    if (Live().empty()) SetMessageHandler(kWakeMessage, nullptr, nullptr);
+    for (HANDLE handle : {FTimer, FFallback, FStop}) CloseHandle(handle);
   }
 
   void WakeAt(std::optional<RealClock::TimePoint> at) override {
-    {
-      std::lock_guard lock(FMutex);
-      if (at == FDeadline) return;
-      FDeadline = at;
-      ++FGeneration;
+    if (!at) {
+      CancelWaitableTimer(FTimer);
+      CancelWaitableTimer(FFallback);
+      return;
     }
-    SetEvent(FChanged);
+    const auto wait = *at - steady_clock::now();
+    Set(FTimer, wait);
+    Set(FFallback, wait + kFallbackDelay);
   }
 
   std::string Name() const override {
@@ -70,67 +75,52 @@ class WaitableTimerWaker : public RealClock::Waker {
   }
 
  private:
-  WaitableTimerWaker(RealClock& clock, HANDLE timer, HANDLE changed, bool precise)
-      : FClock(clock), FTimer(timer), FChanged(changed), FPrecise(precise) {
-    SetMessageHandler(kWakeMessage, &WaitableTimerWaker::Woken, this);
+  // How much later than the deadline a loop other than the game's own is woken.
+  static constexpr std::chrono::milliseconds kFallbackDelay{5};
+
+  WaitableTimerWaker(RealClock& clock, HANDLE timer, HANDLE fallback, HANDLE stop, bool precise)
+      : FClock(clock), FTimer(timer), FFallback(fallback), FStop(stop), FPrecise(precise) {
+    AddLoopWait(FTimer, &WaitableTimerWaker::Fired, this);
+    if (Live().empty()) SetMessageHandler(kWakeMessage, &WaitableTimerWaker::Woken, nullptr);
+    Live().push_back(this);
     FThread = std::thread([this] { Serve(); });
   }
 
-  static LRESULT Woken(void* context, UINT, WPARAM, LPARAM) {
-    // A wake-up posted for a deadline since moved finds nothing due, and sets the waker again.
-    static_cast<WaitableTimerWaker*>(context)->FClock.WakeUp();
+  // The wakers alive: a posted wake-up names its own, and may come after it is gone.
+  static std::vector<WaitableTimerWaker*>& Live() {
+    static std::vector<WaitableTimerWaker*> live;
+    return live;
+  }
+
+  // A wake-up for a deadline since served or moved finds nothing due, and sets the timers again.
+  static void Fired(void* context) { static_cast<WaitableTimerWaker*>(context)->FClock.WakeUp(); }
+  static LRESULT Woken(void*, UINT, WPARAM, LPARAM lParam) {
+    auto* waker = reinterpret_cast<WaitableTimerWaker*>(lParam);
+    if (std::find(Live().begin(), Live().end(), waker) != Live().end()) Fired(waker);
     return 0;
+  }
+
+  // Relative, in 100 ns units: the monotonic clock, whatever the wall clock does.
+  static void Set(HANDLE timer, steady_clock::duration wait) {
+    LARGE_INTEGER due;
+    due.QuadPart = -std::max<LONGLONG>(
+        1,
+        LONGLONG((std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count() + 99) / 100));
+    SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
   }
 
   void Serve() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-    for (;;) {
-      std::optional<RealClock::TimePoint> deadline;
-      unsigned generation;
-      {
-        std::lock_guard lock(FMutex);
-        if (FStop) return;
-        deadline = FDeadline;
-        generation = FGeneration;
-      }
-      HANDLE handles[] = {FChanged, FTimer};
-      DWORD count = 1;
-      if (deadline) {
-        const auto wait = *deadline - steady_clock::now();
-        if (wait <= steady_clock::duration::zero()) {
-          Post(generation);
-          continue;
-        }
-        // Relative, in 100 ns units: the monotonic clock, whatever the wall clock does.
-        LARGE_INTEGER due;
-        due.QuadPart = -std::max<LONGLONG>(
-            1, LONGLONG((std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count() + 99) /
-                        100));
-        if (SetWaitableTimer(FTimer, &due, 0, nullptr, nullptr, FALSE)) count = 2;
-      }
-      // Under Wine a timer set again after it fired can keep its old signal and end this wait
-      // early; the loop then finds the deadline not reached and waits anew.
-      WaitForMultipleObjects(count, handles, FALSE, INFINITE);
-    }
-  }
-
-  void Post(unsigned generation) {
-    {
-      std::lock_guard lock(FMutex);
-      if (generation != FGeneration) return;  // a new deadline came meanwhile
-      FDeadline.reset();
-    }
-    PostMessageW(MessageWindow(), kWakeMessage, 0, 0);
+    HANDLE handles[] = {FStop, FFallback};
+    while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+      PostMessageW(MessageWindow(), kWakeMessage, 0, reinterpret_cast<LPARAM>(this));
   }
 
   RealClock& FClock;
   HANDLE FTimer;
-  HANDLE FChanged;
+  HANDLE FFallback;
+  HANDLE FStop;
   bool FPrecise;
-  std::mutex FMutex;
-  std::optional<RealClock::TimePoint> FDeadline;
-  unsigned FGeneration = 0;
-  bool FStop = false;
   std::thread FThread;
 };
 
@@ -139,33 +129,42 @@ class WaitableTimerWaker : public RealClock::Waker {
 class SetTimerWaker : public RealClock::Waker {
  public:
   explicit SetTimerWaker(RealClock& clock) : FClock(clock) {
-    SetMessageHandler(WM_TIMER, &SetTimerWaker::Fired, this);
+    if (Live().empty()) SetMessageHandler(WM_TIMER, &SetTimerWaker::Fired, nullptr);
+    Live().push_back(this);
   }
   ~SetTimerWaker() override {
-    KillTimer(MessageWindow(), kTimerId);
-    SetMessageHandler(WM_TIMER, nullptr, nullptr);
+    KillTimer(MessageWindow(), Id());
+    std::erase(Live(), this);
+    if (Live().empty()) SetMessageHandler(WM_TIMER, nullptr, nullptr);
   }
   void WakeAt(std::optional<RealClock::TimePoint> at) override {
     if (!at) {
-      KillTimer(MessageWindow(), kTimerId);
+      KillTimer(MessageWindow(), Id());
       return;
     }
     const auto wait = *at - steady_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         wait + std::chrono::milliseconds(1) - std::chrono::nanoseconds(1))
                         .count();
-    SetTimer(MessageWindow(), kTimerId,
-             UINT(std::clamp<long long>(ms, USER_TIMER_MINIMUM, 0x7FFFFFFF)), nullptr);
+    SetTimer(MessageWindow(), Id(), UINT(std::clamp<long long>(ms, USER_TIMER_MINIMUM, 0x7FFFFFFF)),
+             nullptr);
   }
   std::string Name() const override { return "SetTimer"; }
 
  private:
-  static constexpr UINT_PTR kTimerId = 1;
-  static LRESULT Fired(void* context, UINT, WPARAM wParam, LPARAM) {
-    auto* self = static_cast<SetTimerWaker*>(context);
-    if (wParam != kTimerId) return 0;
-    KillTimer(MessageWindow(), kTimerId);  // one shot: the clock sets it again
-    self->FClock.WakeUp();
+  // Each waker's timer is named by the waker, which its WM_TIMER finds among those alive.
+  UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
+  static std::vector<SetTimerWaker*>& Live() {
+    static std::vector<SetTimerWaker*> live;
+    return live;
+  }
+  static LRESULT Fired(void*, UINT, WPARAM wParam, LPARAM) {
+    for (SetTimerWaker* waker : Live())
+      if (waker->Id() == wParam) {
+        KillTimer(MessageWindow(), wParam);  // one shot: the clock sets it again
+        waker->FClock.WakeUp();
+        break;
+      }
     return 0;
   }
   RealClock& FClock;
