@@ -113,4 +113,67 @@ TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
   }
 }
 
+// Closes the system menu, as a person would by Esc.
+void CALLBACK CloseTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  EndMenu();
+}
+
+// The window's system menu (Alt+Space), held open for 300 ms mid-race: a modal loop of the
+// system's own, of which the game knows nothing. The lanes go on stepping in it, each at its
+// own moment, and the race is its replay.
+TEST(RealClockModalLoop, TheSystemMenuDoesNotStopTheRace) {
+  for (Waker waker : kWakers) {
+    std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
+    vcl::RealClock& clock = *made;
+    SCOPED_TRACE(clock.WakerName());
+    std::vector<std::string> real, replay;
+    int stepsInLoop = 0;
+    bool inLoop = false, opened = false;
+    {
+      vcl::ScopedTimerService use(clock);
+      race::State state;
+      TForm1 form(nullptr, state);
+      trace::Recorder recorder(form, clock, [&](const std::string& line) {
+        real.push_back(line);
+        if (inLoop) ++stepsInLoop;
+      });
+      vcl::TNotifyEvent step = form.Timer3->OnTimer();
+      int steps = 0;
+      form.Timer3->SetOnTimer([&](vcl::TObject* sender) {
+        step(sender);
+        if (++steps != 10) return;
+        // After the step, from the loop, as a press of Alt+Space would come.
+        vcl::Application->Platform().Post([&] {
+          inLoop = true;
+          const UINT_PTR close = SetTimer(nullptr, 0, 300, &CloseTheMenu);
+          SendMessageW(vcl::win32::Handle(form), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+          KillTimer(nullptr, close);
+          inLoop = false;
+          opened = true;
+        });
+      });
+      form.Show();
+      vcl::Application->Platform().Post([&form] { vcl::MouseClick(*form.Button1); });
+      RunUntil([&state, &real] { return !real.empty() && state.FinishCount == 5; });
+      ASSERT_EQ(state.FinishCount, 5);
+    }
+    {
+      vcl::VirtualClock virtualClock;
+      vcl::ScopedTimerService use(virtualClock);
+      race::State state;
+      TForm1 form(nullptr, state);
+      trace::Recorder recorder(form, virtualClock,
+                               [&replay](const std::string& line) { replay.push_back(line); });
+      virtualClock.InputAt(std::stoll(real.front()), [&form] { form.Button1->Click(); });
+      while (state.FinishCount < 5 && virtualClock.FireNext()) {
+      }
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_GT(stepsInLoop, 3);
+    EXPECT_EQ(clock.Stalls(), 0);
+    EXPECT_EQ(real, replay);
+  }
+}
+
 }  // namespace
