@@ -145,8 +145,11 @@ void RemoveLoopWait(HANDLE handle) {
 }
 
 bool ServeOne(int* exitCode) {
+  // Whether the queue may hold messages. After a timer's turn it need not be asked: the wait
+  // below returns at once for whatever the timer's events posted, one server call fewer.
+  static bool mayHoldMessages = true;
   MSG message;
-  if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  if (mayHoldMessages && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       if (exitCode) *exitCode = int(message.wParam);
       return false;
@@ -158,6 +161,7 @@ bool ServeOne(int* exitCode) {
     DispatchMessageW(&message);
     return true;
   }
+  mayHoldMessages = false;
   PaintChanged();  // what changed outside any message, before the loop waits
   HANDLE handles[MAXIMUM_WAIT_OBJECTS];
   const DWORD count = DWORD(LoopWaits().size());
@@ -171,6 +175,8 @@ bool ServeOne(int* exitCode) {
   } else if (woken == WAIT_FAILED) {
     if (exitCode) *exitCode = 1;
     return false;
+  } else {
+    mayHoldMessages = true;
   }
   return true;
 }
