@@ -49,38 +49,47 @@ TEST(CountdownRules, OnTheRealClock) {
   }
 }
 
-// The window's race from program start, on the real clock, as the virtual clock replays it.
+// A race from program start on `clock`, pressed through the loop, run until all five are in;
+// `prepare` may hook the window first. Returns its trace.
+std::vector<std::string> RealRace(vcl::RealClock& clock,
+                                  const std::function<void(TForm1&)>& prepare = {}) {
+  std::vector<std::string> trace;
+  vcl::ScopedTimerService use(clock);
+  race::State state;
+  TForm1 form(nullptr, state);
+  trace::Recorder recorder(form, clock,
+                           [&trace](const std::string& line) { trace.push_back(line); });
+  if (prepare) prepare(form);
+  form.Show();
+  vcl::Application->Platform().Post([&form] { vcl::MouseClick(*form.Button1); });
+  RunUntil([&state, &trace] { return !trace.empty() && state.FinishCount == 5; });
+  EXPECT_EQ(state.FinishCount, 5);
+  return trace;
+}
+
+// The virtual clock's replay of a race pressed at the first moment of `real`.
+std::vector<std::string> Replay(const std::vector<std::string>& real) {
+  std::vector<std::string> trace;
+  if (real.empty()) return trace;
+  vcl::VirtualClock clock;
+  vcl::ScopedTimerService use(clock);
+  race::State state;
+  TForm1 form(nullptr, state);
+  trace::Recorder recorder(form, clock,
+                           [&trace](const std::string& line) { trace.push_back(line); });
+  clock.InputAt(std::stoll(real.front()), [&form] { form.Button1->Click(); });
+  while (state.FinishCount < 5 && clock.FireNext()) {
+  }
+  return trace;
+}
+
 TEST(RealRace, EqualsItsReplayStepForStep) {
   for (Waker waker : kWakers) {
     std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
     vcl::RealClock& clock = *made;
     SCOPED_TRACE(clock.WakerName());
-    std::vector<std::string> real, replay;
-    Milliseconds pressed = 0;
-    {
-      vcl::ScopedTimerService use(clock);
-      race::State state;
-      TForm1 form(nullptr, state);
-      trace::Recorder recorder(form, clock,
-                               [&real](const std::string& line) { real.push_back(line); });
-      form.Show();
-      vcl::Application->Platform().Post([&form] { vcl::MouseClick(*form.Button1); });
-      RunUntil([&state, &real] { return !real.empty() && state.FinishCount == 5; });
-      ASSERT_EQ(state.FinishCount, 5);
-      pressed = std::stoll(real.front());
-    }
-    {
-      vcl::VirtualClock virtualClock;
-      vcl::ScopedTimerService use(virtualClock);
-      race::State state;
-      TForm1 form(nullptr, state);
-      trace::Recorder recorder(form, virtualClock,
-                               [&replay](const std::string& line) { replay.push_back(line); });
-      virtualClock.InputAt(pressed, [&form] { form.Button1->Click(); });
-      while (state.FinishCount < 5 && virtualClock.FireNext()) {
-      }
-    }
-    EXPECT_EQ(real, replay);
+    const std::vector<std::string> real = RealRace(clock);
+    EXPECT_EQ(real, Replay(real));
     // One wake-up per moment, whatever the machine's load: a waker set wrong would spin.
     std::set<std::string> moments;
     for (const std::string& line : real) moments.insert(line.substr(0, line.find(' ')));
@@ -127,52 +136,31 @@ TEST(RealClockModalLoop, TheSystemMenuDoesNotStopTheRace) {
     std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
     vcl::RealClock& clock = *made;
     SCOPED_TRACE(clock.WakerName());
-    std::vector<std::string> real, replay;
-    int stepsInLoop = 0;
-    bool inLoop = false, opened = false;
-    {
-      vcl::ScopedTimerService use(clock);
-      race::State state;
-      TForm1 form(nullptr, state);
-      trace::Recorder recorder(form, clock, [&](const std::string& line) {
-        real.push_back(line);
-        if (inLoop) ++stepsInLoop;
+    int steps = 0, stepsInMenu = 0;
+    bool inMenu = false, opened = false;
+    const std::vector<std::string> real = RealRace(clock, [&](TForm1& form) {
+      form.Timer1->SetOnTimer([&, step = form.Timer1->OnTimer()](vcl::TObject* sender) {
+        step(sender);
+        if (inMenu) ++stepsInMenu;
       });
-      vcl::TNotifyEvent step = form.Timer3->OnTimer();
-      int steps = 0;
-      form.Timer3->SetOnTimer([&](vcl::TObject* sender) {
+      form.Timer3->SetOnTimer([&, step = form.Timer3->OnTimer()](vcl::TObject* sender) {
         step(sender);
         if (++steps != 10) return;
         // After the step, from the loop, as a press of Alt+Space would come.
         vcl::Application->Platform().Post([&] {
-          inLoop = true;
+          inMenu = true;
           const UINT_PTR close = SetTimer(nullptr, 0, 300, &CloseTheMenu);
           SendMessageW(vcl::win32::Handle(form), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
           KillTimer(nullptr, close);
-          inLoop = false;
+          inMenu = false;
           opened = true;
         });
       });
-      form.Show();
-      vcl::Application->Platform().Post([&form] { vcl::MouseClick(*form.Button1); });
-      RunUntil([&state, &real] { return !real.empty() && state.FinishCount == 5; });
-      ASSERT_EQ(state.FinishCount, 5);
-    }
-    {
-      vcl::VirtualClock virtualClock;
-      vcl::ScopedTimerService use(virtualClock);
-      race::State state;
-      TForm1 form(nullptr, state);
-      trace::Recorder recorder(form, virtualClock,
-                               [&replay](const std::string& line) { replay.push_back(line); });
-      virtualClock.InputAt(std::stoll(real.front()), [&form] { form.Button1->Click(); });
-      while (state.FinishCount < 5 && virtualClock.FireNext()) {
-      }
-    }
+    });
     EXPECT_TRUE(opened);
-    EXPECT_GT(stepsInLoop, 3);
+    EXPECT_GT(stepsInMenu, 1);  // lane 1 steps every 10 to 90 ms
     EXPECT_EQ(clock.Stalls(), 0);
-    EXPECT_EQ(real, replay);
+    EXPECT_EQ(real, Replay(real));
   }
 }
 
