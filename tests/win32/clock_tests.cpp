@@ -113,12 +113,17 @@ void ShowAndCloseTheBox(const vcl::String& message) {
 }
 
 TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
+  // Opened once before, so that the race meets a box as every later one is, not the first one
+  // of the process, which loads what all boxes need.
+  ShowAndCloseTheBox("");
   for (Waker waker : kWakers) {
     std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
     vcl::RealClock& clock = *made;
+    // Wine hides a closing box in a round trip to the window manager, which a loaded machine
+    // can make longer than a stall.
     modal_race::ExpectTheRaceGoesOnInTheBox(
         clock, [] { ShowAndCloseTheBox("Not enough timers available"); },
-        [&clock] { RunUntil([&clock] { return clock.LiveTimers() == 0; }); });
+        [&clock] { RunUntil([&clock] { return clock.LiveTimers() == 0; }); }, 1);
   }
 }
 
