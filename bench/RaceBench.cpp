@@ -95,23 +95,12 @@ void RunPass(const char* name, TForm1& form, race::State& state, vcl::RealClock&
   sink = nullptr;
 }
 
-// The session's presses replayed on a virtual clock through a window of its own, split into
-// races at its presses.
+// The session's presses replayed, split into races at its presses.
 std::vector<Trace> Replay(const std::vector<vcl::Milliseconds>& presses) {
-  vcl::VirtualClock clock;
-  vcl::ScopedTimerService use(clock);
-  race::State state;
-  TForm1 form(nullptr, state);
   std::vector<Trace> races;
-  trace::Recorder recorder(form, clock, [&races](const std::string& line) {
+  for (std::string& line : trace::Replay(presses)) {
     if (line.find(" press") != std::string::npos) races.emplace_back();
-    races.back().push_back(line);
-  });
-  for (vcl::Milliseconds at : presses) {
-    while (clock.NextDue() && *clock.NextDue() < at) clock.FireNext();
-    clock.InputAt(at, [&form] { form.Button1->Click(); });
-  }
-  while (state.FinishCount < 5 && clock.FireNext()) {
+    races.back().push_back(std::move(line));
   }
   return races;
 }

@@ -1,5 +1,7 @@
 #include "Trace.h"
 
+#include "vcl/TimerService.h"
+
 namespace trace {
 
 Recorder::Recorder(TForm1& form, const vcl::TimerService& clock, Sink sink)
@@ -46,6 +48,22 @@ std::string Recorder::End(vcl::Milliseconds at) const {
   for (const race::Lane& view : FForm.Lanes())
     labels += (labels.empty() ? "" : ",") + view.Place->Caption();
   return std::to_string(at) + " end labels=" + labels;
+}
+
+std::vector<std::string> Replay(const std::vector<vcl::Milliseconds>& presses) {
+  vcl::VirtualClock clock;
+  vcl::ScopedTimerService use(clock);
+  race::State state;
+  TForm1 form(nullptr, state);
+  std::vector<std::string> lines;
+  Recorder recorder(form, clock, [&lines](const std::string& line) { lines.push_back(line); });
+  for (vcl::Milliseconds at : presses) {
+    while (clock.NextDue() && *clock.NextDue() < at) clock.FireNext();
+    clock.InputAt(at, [&form] { form.Button1->Click(); });
+  }
+  while (state.FinishCount < 5 && clock.FireNext()) {
+  }
+  return lines;
 }
 
 }  // namespace trace

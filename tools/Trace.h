@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "window/Unit1.h"
 
@@ -31,5 +32,9 @@ class Recorder {
   const vcl::TimerService& FClock;
   Sink FSink;
 };
+
+// The lines of these presses replayed on a virtual clock through a window of its own, each
+// press at its moment, run until the race after the last press has all five in.
+std::vector<std::string> Replay(const std::vector<vcl::Milliseconds>& presses);
 
 }  // namespace trace

@@ -69,18 +69,8 @@ std::vector<std::string> RealRace(vcl::RealClock& clock,
 
 // The virtual clock's replay of a race pressed at the first moment of `real`.
 std::vector<std::string> Replay(const std::vector<std::string>& real) {
-  std::vector<std::string> trace;
-  if (real.empty()) return trace;
-  vcl::VirtualClock clock;
-  vcl::ScopedTimerService use(clock);
-  race::State state;
-  TForm1 form(nullptr, state);
-  trace::Recorder recorder(form, clock,
-                           [&trace](const std::string& line) { trace.push_back(line); });
-  clock.InputAt(std::stoll(real.front()), [&form] { form.Button1->Click(); });
-  while (state.FinishCount < 5 && clock.FireNext()) {
-  }
-  return trace;
+  if (real.empty()) return {};
+  return trace::Replay({std::stoll(real.front())});
 }
 
 TEST(RealRace, EqualsItsReplayStepForStep) {
@@ -119,8 +109,8 @@ TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
   for (Waker waker : kWakers) {
     std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
     vcl::RealClock& clock = *made;
-    // Wine hides a closing box in a round trip to the window manager, which a loaded machine
-    // can make longer than a stall.
+    // Wine shows and hides the box in round trips to the window manager, which a loaded machine
+    // can make longer than a stall: once in a few runs here, either as it opens or as it closes.
     modal_race::ExpectTheRaceGoesOnInTheBox(
         clock, [] { ShowAndCloseTheBox("Not enough timers available"); },
         [&clock] { RunUntil([&clock] { return clock.LiveTimers() == 0; }); }, 1);

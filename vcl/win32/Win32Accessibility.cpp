@@ -154,6 +154,17 @@ class FormAccessible final : public IAccessible {
     if (Label(child)) return S_FALSE;
     return (FStandard->*standard)(child, text);
   }
+  // A label's role or state, which is always `number`; the system's own for the rest.
+  HRESULT NumberForLabels(VARIANT child, VARIANT* out, LONG number,
+                          HRESULT (STDMETHODCALLTYPE IAccessible::*standard)(VARIANT, VARIANT*)) {
+    if (!out) return E_POINTER;
+    if (!FStandard) return RPC_E_DISCONNECTED;
+    if (Label(child)) {
+      SetNumber(out, number);
+      return S_OK;
+    }
+    return (FStandard->*standard)(child, out);
+  }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
     if (!name) return E_POINTER;
     *name = nullptr;
@@ -171,22 +182,10 @@ class FormAccessible final : public IAccessible {
     return NoTextForLabels(child, text, &IAccessible::get_accDescription);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-    if (!role) return E_POINTER;
-    if (!FStandard) return RPC_E_DISCONNECTED;
-    if (Label(child)) {
-      SetNumber(role, ROLE_SYSTEM_STATICTEXT);
-      return S_OK;
-    }
-    return FStandard->get_accRole(child, role);
+    return NumberForLabels(child, role, ROLE_SYSTEM_STATICTEXT, &IAccessible::get_accRole);
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-    if (!state) return E_POINTER;
-    if (!FStandard) return RPC_E_DISCONNECTED;
-    if (Label(child)) {
-      SetNumber(state, STATE_SYSTEM_READONLY);
-      return S_OK;
-    }
-    return FStandard->get_accState(child, state);
+    return NumberForLabels(child, state, STATE_SYSTEM_READONLY, &IAccessible::get_accState);
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* text) override {
     return NoTextForLabels(child, text, &IAccessible::get_accHelp);

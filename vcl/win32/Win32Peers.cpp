@@ -387,6 +387,8 @@ class FormPeer : public WindowPeer<TFormPeer> {
   void Paint();
   // Paints the area, in device pixels, of the client area into `dc`.
   void PaintInto(HDC dc, const std::vector<RECT>& area) const;
+  // Paints the area into the back buffer, which must be large enough, and copies it onto `dc`.
+  void PaintThroughBuffer(HDC dc, std::vector<RECT> area);
   bool EnsureBuffer(int width, int height);
   void FreeBuffer();
   void DpiChanged(UINT dpi, const RECT& suggested);
@@ -557,18 +559,21 @@ void FormPeer::Paint() {
   if (area.empty()) area.push_back(paint.rcPaint);
   RECT client;
   GetClientRect(FHandle, &client);
-  if (EnsureBuffer(client.right, client.bottom)) {
-    // Whole design pixels, so that a picture enlarged by the scale is painted whole.
-    const int scale = Scale();
-    for (RECT& rect : area) rect = Scaled(Unscaled(rect, scale), scale);
-    PaintInto(FBufferDc, area);
-    for (const RECT& rect : area)
-      BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FBufferDc,
-             rect.left, rect.top, SRCCOPY);
-  } else {
+  if (EnsureBuffer(client.right, client.bottom))
+    PaintThroughBuffer(dc, std::move(area));
+  else
     PaintInto(dc, area);
-  }
   EndPaint(FHandle, &paint);
+}
+
+void FormPeer::PaintThroughBuffer(HDC dc, std::vector<RECT> area) {
+  // Whole design pixels, so that a picture enlarged by the scale is painted whole.
+  const int scale = Scale();
+  for (RECT& rect : area) rect = Scaled(Unscaled(rect, scale), scale);
+  PaintInto(FBufferDc, area);
+  for (const RECT& rect : area)
+    BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FBufferDc,
+           rect.left, rect.top, SRCCOPY);
 }
 
 void FormPeer::PaintChanged() {
@@ -587,17 +592,12 @@ void FormPeer::PaintChanged() {
     for (const RECT& rect : area) InvalidateRect(FHandle, &rect, FALSE);
     return;
   }
-  const int scale = Scale();
-  for (RECT& rect : area) rect = Scaled(Unscaled(rect, scale), scale);
-  PaintInto(FBufferDc, area);
   // Straight onto the screen, clipped to what is visible of the form outside its buttons: the
-  // system's invalidate, WM_PAINT and BeginPaint would cost some ten calls to Wine's server
-  // where this costs one.
+  // system's invalidate, WM_PAINT and BeginPaint would cost some fifteen calls to Wine's server
+  // where this costs none.
   HDC dc = GetDC(FHandle);
   if (!dc) return;
-  for (const RECT& rect : area)
-    BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FBufferDc,
-           rect.left, rect.top, SRCCOPY);
+  PaintThroughBuffer(dc, std::move(area));
   ReleaseDC(FHandle, dc);
 }
 
