@@ -2,6 +2,7 @@
 // a back buffer that the form's window shows.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,13 +48,28 @@ BITMAPINFO DibOf(int width, int rows) {
 
 class Canvas : public TCanvas {
  public:
-  Canvas(HDC dc, UINT dpi) : FDc(dc), FDpi(dpi), FScale(ScaleOf(dpi)) {
-    SetBkMode(FDc, TRANSPARENT);  // a label fills its rectangle itself
-    SetStretchBltMode(FDc, COLORONCOLOR);
+  Canvas(HDC dc, UINT dpi)
+      : FDc(dc),
+        FDpi(dpi),
+        FScale(ScaleOf(dpi)),
+        FBkMode(SetBkMode(FDc, TRANSPARENT)),  // a label fills its rectangle itself
+        FStretchMode(SetStretchBltMode(FDc, COLORONCOLOR)) {}
+  // The DC as it was, put back piece by piece: RestoreDC would select its font anew, which
+  // under Wine asks X for its font settings at every paint.
+  ~Canvas() override {
+    if (FFont) SelectObject(FDc, FFont);
+    if (FTextColor) SetTextColor(FDc, *FTextColor);
+    if (FBrushColor) SetDCBrushColor(FDc, *FBrushColor);
+    SetStretchBltMode(FDc, FStretchMode);
+    SetBkMode(FDc, FBkMode);
   }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
   void FillRect(const TRect& rect, TColor color) override {
     const RECT r = Scaled(rect, FScale);
-    SetDCBrushColor(FDc, ToColorRef(color));
+    const COLORREF old = SetDCBrushColor(FDc, ToColorRef(color));
+    if (!FBrushColor) FBrushColor = old;
     ::FillRect(FDc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
   }
   void Draw(int x, int y, const TPicture& picture, const TRect& source) override {
@@ -69,10 +85,12 @@ class Canvas : public TCanvas {
     StretchDIBits(FDc, x * FScale, y * FScale, part.Width() * FScale, part.Height() * FScale,
                   part.Left, 0, part.Width(), part.Height(), rows, &info, DIB_RGB_COLORS, SRCCOPY);
   }
-  void TextOut(int x, int y, const String& text, const TFont& font) override {
+  void TextOut(int x, int y, const String& text, const TFont& textFont) override {
     const std::wstring wide = Widen(text);
-    SelectObject(FDc, FontHandle(font, FDpi));
-    SetTextColor(FDc, ToColorRef(font.Color));
+    HGDIOBJ font = SelectObject(FDc, FontHandle(textFont, FDpi));
+    if (!FFont) FFont = font;
+    const COLORREF color = SetTextColor(FDc, ToColorRef(textFont.Color));
+    if (!FTextColor) FTextColor = color;
     ::TextOutW(FDc, x * FScale, y * FScale, wide.c_str(), int(wide.size()));
   }
   void IntersectClip(const TRect& rect) override {
@@ -86,6 +104,10 @@ class Canvas : public TCanvas {
   HDC FDc;
   UINT FDpi;
   int FScale;
+  int FBkMode;
+  int FStretchMode;
+  HGDIOBJ FFont = nullptr;
+  std::optional<COLORREF> FTextColor, FBrushColor;
 };
 
 // Adds the rectangles of a region, in the window's device pixels.
@@ -354,6 +376,9 @@ class FormPeer : public WindowPeer<TFormPeer> {
     if (registered) return;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
+    // A DC of its own, painted into at every step: none is made and freed each time, and under
+    // Wine none asks X for its font settings each time.
+    wc.style = CS_OWNDC;
     wc.lpfnWndProc = &FormPeer::Procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -533,10 +558,8 @@ void FormPeer::PaintInto(HDC dc, const std::vector<RECT>& area) const {
     if (!part.Empty()) region.push_back(part);
   }
   if (region.empty()) return;
-  const int saved = SaveDC(dc);
   Canvas canvas(dc, FDpi);
   FForm.PaintArea(canvas, region);
-  RestoreDC(dc, saved);
 }
 
 void FormPeer::Paint() {
