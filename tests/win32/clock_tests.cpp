@@ -1,4 +1,4 @@
-// The Win32 backend's real clock on both its wakers: the countdown rules, a real race against
+// The Win32 backend's real clock on each of its wakers: the countdown rules, a real race against
 // its replay, and the race going on while the error display's message box is open, all driven
 // by the message loop as the game drives them.
 #include <windows.h>
@@ -25,7 +25,7 @@ namespace {
 using vcl::Milliseconds;
 using vcl::win32::Waker;
 
-constexpr Waker kWakers[] = {Waker::Best, Waker::SetTimer};
+constexpr Waker kWakers[] = {Waker::WaitableTimer, Waker::TimedWait, Waker::SetTimer};
 
 // Runs the game's message loop until `done` holds; `guardMs` only guards against a hang.
 void RunUntil(const std::function<bool()>& done, int guardMs = 60000) {
@@ -155,6 +155,63 @@ TEST(RealClockModalLoop, TheSystemMenuDoesNotStopTheRace) {
     EXPECT_TRUE(opened);
     EXPECT_GT(stepsInMenu, 1);  // lane 1 steps every 10 to 90 ms
     EXPECT_EQ(clock.Stalls(), 0);
+    EXPECT_EQ(real, Replay(real));
+  }
+}
+
+// Input while the lanes step, however close their steps come, is served within a few of them:
+// a message posted at lane 3's tenth step runs before its twentieth.
+TEST(RealRace, ServesInputBetweenSteps) {
+  for (Waker waker : kWakers) {
+    std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
+    vcl::RealClock& clock = *made;
+    SCOPED_TRACE(clock.WakerName());
+    int steps = 0, stepsWhenServed = 0;
+    RealRace(clock, [&](TForm1& form) {
+      form.Timer3->SetOnTimer([&, step = form.Timer3->OnTimer()](vcl::TObject* sender) {
+        step(sender);
+        if (++steps == 10) vcl::Application->Platform().Post([&] { stepsWhenServed = steps; });
+      });
+    });
+    EXPECT_GE(stepsWhenServed, 10);
+    EXPECT_LT(stepsWhenServed, 20);
+  }
+}
+
+// A modal loop that says nothing of itself, as another library's dialog would run one: a plain
+// GetMessage loop, held for 300 ms mid-race. The clock finds it once its guard fires, a stall at
+// the most, and steps in it from then on; the race is its replay.
+TEST(RealClockModalLoop, AnUnannouncedLoopDoesNotStopTheRace) {
+  for (Waker waker : kWakers) {
+    std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
+    vcl::RealClock& clock = *made;
+    SCOPED_TRACE(clock.WakerName());
+    int steps = 0, stepsInLoop = 0;
+    bool inLoop = false;
+    const std::vector<std::string> real = RealRace(clock, [&](TForm1& form) {
+      form.Timer1->SetOnTimer([&, step = form.Timer1->OnTimer()](vcl::TObject* sender) {
+        step(sender);
+        if (inLoop) ++stepsInLoop;
+      });
+      form.Timer3->SetOnTimer([&, step = form.Timer3->OnTimer()](vcl::TObject* sender) {
+        step(sender);
+        if (++steps != 10) return;
+        vcl::Application->Platform().Post([&] {
+          inLoop = true;
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+          const UINT_PTR poll = SetTimer(nullptr, 0, 5, nullptr);
+          MSG message;
+          while (std::chrono::steady_clock::now() < end && GetMessageW(&message, nullptr, 0, 0)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+          }
+          KillTimer(nullptr, poll);
+          inLoop = false;
+        });
+      });
+    });
+    EXPECT_GT(stepsInLoop, 1);
+    EXPECT_LE(clock.Stalls(), 1);
     EXPECT_EQ(real, Replay(real));
   }
 }

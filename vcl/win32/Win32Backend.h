@@ -19,10 +19,11 @@ HWND Handle(const TWinControl& control);
 // the exit code in `exitCode`.
 bool ServeOne(int* exitCode = nullptr);
 
-// What wakes the game's clock: a high-resolution waitable timer that the game's loop waits on,
-// with a thread of its own for the system's modal loops (plain waitable timers where the system
-// has no high-resolution ones), or the message window's SetTimer.
-enum class Waker { Best, SetTimer };
+// What wakes the game's clock. Best is a high-resolution waitable timer that the game's loop
+// waits on on Windows (plain waitable timers where the system has no high-resolution ones), and
+// the loop's own timed wait under Wine. Both have a thread of their own for the system's modal
+// loops. SetTimer is the message window's timer, which needs no thread.
+enum class Waker { Best, WaitableTimer, TimedWait, SetTimer };
 std::unique_ptr<RealClock> MakeClock(Waker waker = Waker::Best);
 
 }  // namespace vcl::win32

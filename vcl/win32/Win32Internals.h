@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,11 +56,27 @@ constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr UINT kPostMessage = WM_APP + 2;  // lParam: a std::function<void()>* to run and delete
 using MessageHandler = LRESULT (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
 void SetMessageHandler(UINT message, MessageHandler handler, void* context);
-// What the game's message loop waits on beside its messages, and what serves each once it is
-// signalled: the clocks' timers.
+// What the game's message loop waits for beside its messages, and what serves each: the clocks'
+// timers, as a handle that it waits on until it is signalled, or as a moment that it wakes at by
+// itself (`at`, read before each wait; none while it is empty).
 using LoopWaitHandler = void (*)(void* context);
 void AddLoopWait(HANDLE handle, LoopWaitHandler handler, void* context);
 void RemoveLoopWait(HANDLE handle);
+struct LoopMoment {
+  std::optional<std::chrono::steady_clock::time_point> at;
+  LoopWaitHandler handler = nullptr;
+  void* context = nullptr;
+};
+void AddLoopMoment(LoopMoment& moment);
+void RemoveLoopMoment(LoopMoment& moment);
+
+// Which loop serves the clocks: the game's, as it is about to wait, or one of the system's modal
+// loops (a message box, a menu, moving or sizing a window), as it begins inside the game's.
+void GameLoopWaits();
+void SystemLoopBegins();
+
+// Whether the program runs under Wine, whose costs differ from Windows' (see the wakers).
+bool UnderWine();
 
 // A windowed control's window.
 class Win32WindowPeer {

@@ -497,6 +497,10 @@ LRESULT FormPeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+      SystemLoopBegins();
+      break;
     case WM_CLOSE:
       // The close box, the system menu and Alt+F4 close the form as its Close() does.
       FForm.Close();

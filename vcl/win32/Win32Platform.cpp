@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -115,6 +116,7 @@ class Win32Platform : public TPlatform {
   void ShowError(const String& title, const String& message, TForm* owner) override {
     HWND window = owner ? Handle(*owner) : nullptr;
     if (window && !IsWindow(window)) window = nullptr;
+    SystemLoopBegins();
     MessageBoxW(window, Widen(message).c_str(), Widen(title).c_str(), MB_ICONERROR | MB_OK);
   }
 
@@ -144,10 +146,73 @@ void RemoveLoopWait(HANDLE handle) {
   std::erase_if(LoopWaits(), [handle](const LoopWait& wait) { return wait.handle == handle; });
 }
 
+namespace {
+std::vector<LoopMoment*>& LoopMoments() {
+  static std::vector<LoopMoment*> moments;
+  return moments;
+}
+}  // namespace
+
+void AddLoopMoment(LoopMoment& moment) {
+  LoopMoments().push_back(&moment);
+}
+
+void RemoveLoopMoment(LoopMoment& moment) {
+  std::erase(LoopMoments(), &moment);
+}
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// The earliest moment that is set, if any.
+LoopMoment* NextMoment() {
+  LoopMoment* next = nullptr;
+  for (LoopMoment* moment : LoopMoments())
+    if (moment->at && (!next || *moment->at < *next->at)) next = moment;
+  return next;
+}
+
+// Sleeps until `at` without a word to Wine's server, to a fraction of a millisecond under Wine
+// (a plain sleep there is the host's own); on Windows, to the system's tick.
+void SleepUntil(steady_clock::time_point at) {
+  using Delay = LONG(WINAPI*)(BOOLEAN alertable, LARGE_INTEGER * interval);
+  static const auto delay = reinterpret_cast<Delay>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(at - steady_clock::now());
+  if (left.count() <= 0) return;
+  if (!delay) {
+    Sleep(DWORD(std::chrono::ceil<milliseconds>(left).count()));
+    return;
+  }
+  LARGE_INTEGER interval;
+  interval.QuadPart = -LONGLONG((left.count() + 99) / 100);  // relative, in 100 ns units
+  delay(FALSE, &interval);
+}
+
+void Serve(const LoopMoment& moment) {
+  const LoopMoment served = moment;  // the handler may change it
+  Guarded([&served] { served.handler(served.context); });
+  PaintChanged();
+}
+
+}  // namespace
+
 bool ServeOne(int* exitCode) {
   // Whether the queue may hold messages. After a timer's turn it need not be asked: the wait
   // below returns at once for whatever the timer's events posted, one server call fewer.
   static bool mayHoldMessages = true;
+  // When the queue was last seen empty.
+  static steady_clock::time_point asked{};
+  // How long the loop may leave the queue unasked while a race steps: a moment due within this
+  // of the last look is slept to without one, which under Wine saves the server's two wake-ups
+  // of a timed wait. Input then waits that long at the most, far below what a person notices.
+  constexpr milliseconds kUnasked{20};
+  // How much earlier than the moment the timed wait ends: Wine's server wakes a wait up to a
+  // millisecond after its timeout, and the rest is slept.
+  constexpr milliseconds kEarly{1};
+
   MSG message;
   if (mayHoldMessages && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -161,14 +226,33 @@ bool ServeOne(int* exitCode) {
     DispatchMessageW(&message);
     return true;
   }
+  if (mayHoldMessages) asked = steady_clock::now();
   mayHoldMessages = false;
   PaintChanged();  // what changed outside any message, before the loop waits
+  GameLoopWaits();
+
+  LoopMoment* moment = NextMoment();
+  if (moment && *moment->at - asked <= kUnasked) {
+    SleepUntil(*moment->at);
+    Serve(*moment);
+    return true;
+  }
+  DWORD timeout = INFINITE;
+  if (moment) {
+    const auto wait = *moment->at - kEarly - steady_clock::now();
+    timeout =
+        DWORD(std::clamp<long long>(std::chrono::floor<milliseconds>(wait).count(), 0, 0x7FFFFFFE));
+  }
   HANDLE handles[MAXIMUM_WAIT_OBJECTS];
   const DWORD count = DWORD(LoopWaits().size());
   for (DWORD i = 0; i < count; ++i) handles[i] = LoopWaits()[i].handle;
   const DWORD woken =
-      MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-  if (woken >= WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + count) {
+      MsgWaitForMultipleObjectsEx(count, handles, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  asked = steady_clock::now();
+  if (woken == WAIT_TIMEOUT && moment) {
+    SleepUntil(*moment->at);
+    Serve(*moment);
+  } else if (woken >= WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + count) {
     const LoopWait wait = LoopWaits()[woken - WAIT_OBJECT_0];
     Guarded([&wait] { wait.handler(wait.context); });
     PaintChanged();
