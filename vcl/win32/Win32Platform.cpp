@@ -174,21 +174,29 @@ LoopMoment* NextMoment() {
   return next;
 }
 
-// Sleeps until `at` without a word to Wine's server, to a fraction of a millisecond under Wine
-// (a plain sleep there is the host's own); on Windows, to the system's tick.
+// Sleeps until `at` without a word to Wine's server, to a fraction of a millisecond under Wine,
+// where waiting on an address that nothing changes is a futex of the host's; on Windows, to the
+// system's tick. Not NtDelayExecution: under Wine it yields first, a whole time slice on a busy
+// machine.
 void SleepUntil(steady_clock::time_point at) {
-  using Delay = LONG(WINAPI*)(BOOLEAN alertable, LARGE_INTEGER * interval);
-  static const auto delay = reinterpret_cast<Delay>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
-  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(at - steady_clock::now());
-  if (left.count() <= 0) return;
-  if (!delay) {
-    Sleep(DWORD(std::chrono::ceil<milliseconds>(left).count()));
-    return;
+  using WaitOnAddress = LONG(WINAPI*)(const volatile void* address, const void* compare,
+                                      SIZE_T size, const LARGE_INTEGER* timeout);
+  static const auto wait = reinterpret_cast<WaitOnAddress>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlWaitOnAddress")));
+  static const LONG unchanging = 0;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(at - steady_clock::now());
+    if (left.count() <= 0) return;
+    if (!wait) {
+      Sleep(DWORD(std::chrono::ceil<milliseconds>(left).count()));
+      return;
+    }
+    LARGE_INTEGER timeout;
+    timeout.QuadPart = -LONGLONG((left.count() + 99) / 100);  // relative, in 100 ns units
+    const LONG compare = unchanging;
+    wait(&unchanging, &compare, sizeof compare, &timeout);
   }
-  LARGE_INTEGER interval;
-  interval.QuadPart = -LONGLONG((left.count() + 99) / 100);  // relative, in 100 ns units
-  delay(FALSE, &interval);
 }
 
 void Serve(const LoopMoment& moment) {
@@ -209,9 +217,10 @@ bool ServeOne(int* exitCode) {
   // of the last look is slept to without one, which under Wine saves the server's two wake-ups
   // of a timed wait. Input then waits that long at the most, far below what a person notices.
   constexpr milliseconds kUnasked{20};
-  // How much earlier than the moment the timed wait ends: Wine's server wakes a wait up to a
-  // millisecond after its timeout, and the rest is slept.
-  constexpr milliseconds kEarly{1};
+  // How much earlier than the moment the timed wait ends; the rest is slept. Wine's server ends
+  // a wait up to a millisecond after its timeout, and then Wine yields the processor, which on a
+  // busy machine costs a time slice (3 ms at the most on Linux).
+  constexpr milliseconds kEarly{6};
 
   MSG message;
   if (mayHoldMessages && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
