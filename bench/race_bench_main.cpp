@@ -24,10 +24,14 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--hidden") == 0)
       options.shown = false;
   }
-  // The moments at which bench/wine-bench.sh reads the CPU that the game and Wine have used.
+  // The moments at which bench/wine-bench.sh reads the CPU that the game and Wine have used;
+  // each waits for a line on the input, which the script gives once it has read it (at the end
+  // of the input, as from a terminal's /dev/null, it goes on at once).
   options.mark = [](const char* pass, bool begins) {
     std::printf("pass %s %s\n", pass, begins ? "begins" : "ends");
     std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin)) return;
   };
   int appArgc = 1;
   vcl::TApplication application(appArgc, argv);

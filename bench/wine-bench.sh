@@ -54,10 +54,14 @@ for _ in $(seq 50); do
 done
 [ -n "$serverPid" ] || { echo "wine-bench: no wineserver for $prefix" >&2; exit 1; }
 
-# The races, with the CPU read at the moments the idle pass begins and ends.
-wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" $hidden </dev/null >"$tmp/out" 2>"$tmp/err" &
+# The races, with the CPU read at the moments the idle pass begins and ends. bench-races.exe
+# waits at each mark for a line on its input, which comes once the CPU is read: the busy pass's
+# threads start only after the idle pass's figures are taken.
+mkfifo "$tmp/go"
+exec 4<>"$tmp/go"
+wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" $hidden <"$tmp/go" >"$tmp/out" 2>"$tmp/err" &
 wine=$!
-game="" at_begin="" at_end=""
+game="" at_begin="" at_end="" answered=0
 # A race takes some 5 s; far past that the run is stuck, and is ended.
 limit=$(($(date +%s) + 60 + 30 * (races + busy)))
 while kill -0 "$wine" 2>/dev/null; do
@@ -73,8 +77,14 @@ while kill -0 "$wine" 2>/dev/null; do
   if [ -z "$at_end" ] && grep -q "^pass idle ends" "$tmp/out"; then
     at_end="$(date +%s.%N) $(cpu "$game") $(cpu "$serverPid")"
   fi
+  marks=$(grep -c "^pass " "$tmp/out" || true)
+  while [ "$answered" -lt "$marks" ]; do
+    echo go >&4
+    answered=$((answered + 1))
+  done
   sleep 0.02
 done
+exec 4>&-
 status=0
 wait "$wine" || status=$?
 if [ "$status" -ne 0 ] || [ -z "$at_end" ]; then
