@@ -258,9 +258,14 @@ bool ServeOne(int* exitCode) {
   const DWORD woken =
       MsgWaitForMultipleObjectsEx(count, handles, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   asked = steady_clock::now();
-  if (woken == WAIT_TIMEOUT && moment) {
-    SleepUntil(*moment->at);
-    Serve(*moment);
+  if (woken == WAIT_TIMEOUT) {
+    // Found again: the window procedures that X's events reach inside the wait may have moved
+    // it, and one moved far is waited for anew.
+    moment = NextMoment();
+    if (moment && *moment->at - asked <= kEarly + milliseconds(1)) {
+      SleepUntil(*moment->at);
+      Serve(*moment);
+    }
   } else if (woken >= WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + count) {
     const LoopWait wait = LoopWaits()[woken - WAIT_OBJECT_0];
     Guarded([&wait] { wait.handler(wait.context); });
