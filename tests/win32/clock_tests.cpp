@@ -123,39 +123,54 @@ void CALLBACK CloseTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
   EndMenu();
 }
 
+// A race from the start in which a modal loop, `hold`, runs after lane 3's tenth step, from the
+// message loop as a key press would come. Returns the race's trace and how many steps lane 1
+// took while the loop held.
+struct HeldRace {
+  std::vector<std::string> trace;
+  int stepsHeld = 0;
+};
+HeldRace RaceHeldAtStep10(vcl::RealClock& clock, const std::function<void(TForm1&)>& hold) {
+  HeldRace run;
+  int steps = 0;
+  bool holding = false;
+  run.trace = RealRace(clock, [&](TForm1& form) {
+    form.Timer1->SetOnTimer([&, step = form.Timer1->OnTimer()](vcl::TObject* sender) {
+      step(sender);
+      if (holding) ++run.stepsHeld;
+    });
+    form.Timer3->SetOnTimer([&, step = form.Timer3->OnTimer()](vcl::TObject* sender) {
+      step(sender);
+      if (++steps != 10) return;
+      vcl::Application->Platform().Post([&] {
+        holding = true;
+        hold(form);
+        holding = false;
+      });
+    });
+  });
+  return run;
+}
+
 // The window's system menu (Alt+Space), held open for 300 ms mid-race: a modal loop of the
-// system's own, of which the game knows nothing. The lanes go on stepping in it, each at its
-// own moment, and the race is its replay.
+// system's own, which says so (WM_ENTERMENULOOP). The lanes go on stepping in it, each at its
+// own moment, with no stall, and the race is its replay.
 TEST(RealClockModalLoop, TheSystemMenuDoesNotStopTheRace) {
   for (Waker waker : kWakers) {
     std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
     vcl::RealClock& clock = *made;
     SCOPED_TRACE(clock.WakerName());
-    int steps = 0, stepsInMenu = 0;
-    bool inMenu = false, opened = false;
-    const std::vector<std::string> real = RealRace(clock, [&](TForm1& form) {
-      form.Timer1->SetOnTimer([&, step = form.Timer1->OnTimer()](vcl::TObject* sender) {
-        step(sender);
-        if (inMenu) ++stepsInMenu;
-      });
-      form.Timer3->SetOnTimer([&, step = form.Timer3->OnTimer()](vcl::TObject* sender) {
-        step(sender);
-        if (++steps != 10) return;
-        // After the step, from the loop, as a press of Alt+Space would come.
-        vcl::Application->Platform().Post([&] {
-          inMenu = true;
-          const UINT_PTR close = SetTimer(nullptr, 0, 300, &CloseTheMenu);
-          SendMessageW(vcl::win32::Handle(form), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
-          KillTimer(nullptr, close);
-          inMenu = false;
-          opened = true;
-        });
-      });
+    bool opened = false;
+    const HeldRace real = RaceHeldAtStep10(clock, [&opened](TForm1& form) {
+      const UINT_PTR close = SetTimer(nullptr, 0, 300, &CloseTheMenu);
+      SendMessageW(vcl::win32::Handle(form), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+      KillTimer(nullptr, close);
+      opened = true;
     });
     EXPECT_TRUE(opened);
-    EXPECT_GT(stepsInMenu, 1);  // lane 1 steps every 10 to 90 ms
+    EXPECT_GT(real.stepsHeld, 1);  // lane 1 steps every 10 to 90 ms
     EXPECT_EQ(clock.Stalls(), 0);
-    EXPECT_EQ(real, Replay(real));
+    EXPECT_EQ(real.trace, Replay(real.trace));
   }
 }
 
@@ -186,33 +201,19 @@ TEST(RealClockModalLoop, AnUnannouncedLoopDoesNotStopTheRace) {
     std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
     vcl::RealClock& clock = *made;
     SCOPED_TRACE(clock.WakerName());
-    int steps = 0, stepsInLoop = 0;
-    bool inLoop = false;
-    const std::vector<std::string> real = RealRace(clock, [&](TForm1& form) {
-      form.Timer1->SetOnTimer([&, step = form.Timer1->OnTimer()](vcl::TObject* sender) {
-        step(sender);
-        if (inLoop) ++stepsInLoop;
-      });
-      form.Timer3->SetOnTimer([&, step = form.Timer3->OnTimer()](vcl::TObject* sender) {
-        step(sender);
-        if (++steps != 10) return;
-        vcl::Application->Platform().Post([&] {
-          inLoop = true;
-          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-          const UINT_PTR poll = SetTimer(nullptr, 0, 5, nullptr);
-          MSG message;
-          while (std::chrono::steady_clock::now() < end && GetMessageW(&message, nullptr, 0, 0)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-          }
-          KillTimer(nullptr, poll);
-          inLoop = false;
-        });
-      });
+    const HeldRace real = RaceHeldAtStep10(clock, [](TForm1&) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+      const UINT_PTR poll = SetTimer(nullptr, 0, 5, nullptr);
+      MSG message;
+      while (std::chrono::steady_clock::now() < end && GetMessageW(&message, nullptr, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      KillTimer(nullptr, poll);
     });
-    EXPECT_GT(stepsInLoop, 1);
+    EXPECT_GT(real.stepsHeld, 1);
     EXPECT_LE(clock.Stalls(), 1);
-    EXPECT_EQ(real, Replay(real));
+    EXPECT_EQ(real.trace, Replay(real.trace));
   }
 }
 
