@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
   bench::SessionOptions options;
+  bool waitAtMarks = false;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](int least) {
       return i + 1 < argc ? std::max(least, std::atoi(argv[++i])) : least;
@@ -23,15 +24,17 @@ int main(int argc, char** argv) {
       options.busyRaces = value(0);
     else if (std::strcmp(argv[i], "--hidden") == 0)
       options.shown = false;
+    else if (std::strcmp(argv[i], "--wait-at-marks") == 0)
+      waitAtMarks = true;
   }
-  // The moments at which bench/wine-bench.sh reads the CPU that the game and Wine have used;
-  // each waits for a line on the input, which the script gives once it has read it (at the end
-  // of the input, as from a terminal's /dev/null, it goes on at once).
-  options.mark = [](const char* pass, bool begins) {
+  // The moments at which bench/wine-bench.sh reads the CPU that the game and Wine have used.
+  // With --wait-at-marks each waits for a line on the input, which the script gives once it has
+  // read the CPU, so that no pass's work is counted in another's.
+  options.mark = [waitAtMarks](const char* pass, bool begins) mutable {
     std::printf("pass %s %s\n", pass, begins ? "begins" : "ends");
     std::fflush(stdout);
     char line[16];
-    if (!std::fgets(line, sizeof line, stdin)) return;
+    if (waitAtMarks && !std::fgets(line, sizeof line, stdin)) waitAtMarks = false;  // input ended
   };
   int appArgc = 1;
   vcl::TApplication application(appArgc, argv);

@@ -59,7 +59,8 @@ done
 # threads start only after the idle pass's figures are taken.
 mkfifo "$tmp/go"
 exec 4<>"$tmp/go"
-wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" $hidden <"$tmp/go" >"$tmp/out" 2>"$tmp/err" &
+wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" $hidden --wait-at-marks \
+  <"$tmp/go" >"$tmp/out" 2>"$tmp/err" &
 wine=$!
 game="" at_begin="" at_end="" answered=0
 # A race takes some 5 s; far past that the run is stuck, and is ended.

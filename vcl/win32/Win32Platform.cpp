@@ -213,9 +213,10 @@ bool ServeOne(int* exitCode) {
   static bool mayHoldMessages = true;
   // When the queue was last seen empty.
   static steady_clock::time_point asked{};
-  // How long the loop may leave the queue unasked while a race steps: a moment due within this
-  // of the last look is slept to without one, which under Wine saves the server's two wake-ups
-  // of a timed wait. Input then waits that long at the most, far below what a person notices.
+  // A moment due within this is slept to, not waited for with the messages: under Wine that
+  // saves a timed wait's round trip to the server and the server's own wake-up at its timeout.
+  // The queue is looked at on the way if the last look is that old, so input waits that long at
+  // the most, far below what a person notices.
   constexpr milliseconds kUnasked{20};
   // How much earlier than the moment the timed wait ends; the rest is slept. Wine's server ends
   // a wait up to a millisecond after its timeout, and then Wine yields the processor, which on a
@@ -241,7 +242,15 @@ bool ServeOne(int* exitCode) {
   GameLoopWaits();
 
   LoopMoment* moment = NextMoment();
-  if (moment && *moment->at - asked <= kUnasked) {
+  if (const auto now = steady_clock::now(); moment && *moment->at - now <= kUnasked) {
+    // Near: slept to, after a look at the queue if the last one is that old.
+    if (now - asked >= kUnasked) {
+      if (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD)) {
+        mayHoldMessages = true;
+        return true;
+      }
+      asked = now;
+    }
     SleepUntil(*moment->at);
     Serve(*moment);
     return true;
