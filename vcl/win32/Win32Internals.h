@@ -75,9 +75,6 @@ void RemoveLoopMoment(LoopMoment& moment);
 void GameLoopWaits();
 void SystemLoopBegins();
 
-// Whether the program runs under Wine, whose costs differ from Windows' (see the wakers).
-bool UnderWine();
-
 // A windowed control's window.
 class Win32WindowPeer {
  public:

@@ -133,6 +133,10 @@ std::vector<LoopWait>& LoopWaits() {
   static std::vector<LoopWait> waits;
   return waits;
 }
+std::vector<LoopMoment*>& LoopMoments() {
+  static std::vector<LoopMoment*> moments;
+  return moments;
+}
 
 }  // namespace
 
@@ -145,13 +149,6 @@ void AddLoopWait(HANDLE handle, LoopWaitHandler handler, void* context) {
 void RemoveLoopWait(HANDLE handle) {
   std::erase_if(LoopWaits(), [handle](const LoopWait& wait) { return wait.handle == handle; });
 }
-
-namespace {
-std::vector<LoopMoment*>& LoopMoments() {
-  static std::vector<LoopMoment*> moments;
-  return moments;
-}
-}  // namespace
 
 void AddLoopMoment(LoopMoment& moment) {
   LoopMoments().push_back(&moment);
@@ -199,10 +196,15 @@ void SleepUntil(steady_clock::time_point at) {
   }
 }
 
-void Serve(const LoopMoment& moment) {
-  const LoopMoment served = moment;  // the handler may change it
-  Guarded([&served] { served.handler(served.context); });
+// A clock's turn, and the paint of what its events changed.
+void Serve(LoopWaitHandler handler, void* context) {
+  Guarded([handler, context] { handler(context); });
   PaintChanged();
+}
+
+void SleepAndServe(const LoopMoment& moment) {
+  SleepUntil(*moment.at);
+  Serve(moment.handler, moment.context);
 }
 
 }  // namespace
@@ -251,8 +253,7 @@ bool ServeOne(int* exitCode) {
       }
       asked = now;
     }
-    SleepUntil(*moment->at);
-    Serve(*moment);
+    SleepAndServe(*moment);
     return true;
   }
   DWORD timeout = INFINITE;
@@ -271,14 +272,10 @@ bool ServeOne(int* exitCode) {
     // Found again: the window procedures that X's events reach inside the wait may have moved
     // it, and one moved far is waited for anew.
     moment = NextMoment();
-    if (moment && *moment->at - asked <= kEarly + milliseconds(1)) {
-      SleepUntil(*moment->at);
-      Serve(*moment);
-    }
+    if (moment && *moment->at - asked <= kEarly + milliseconds(1)) SleepAndServe(*moment);
   } else if (woken >= WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + count) {
-    const LoopWait wait = LoopWaits()[woken - WAIT_OBJECT_0];
-    Guarded([&wait] { wait.handler(wait.context); });
-    PaintChanged();
+    const LoopWait& wait = LoopWaits()[woken - WAIT_OBJECT_0];
+    Serve(wait.handler, wait.context);
   } else if (woken == WAIT_FAILED) {
     if (exitCode) *exitCode = 1;
     return false;

@@ -295,12 +295,13 @@ class SetTimerWaker : public RealClock::Waker {
   RealClock& FClock;
 };
 
-}  // namespace
-
+// Whether the program runs under Wine, whose costs differ from Windows' (see the wakers).
 bool UnderWine() {
   static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
   return wine;
 }
+
+}  // namespace
 
 void GameLoopWaits() {
   Fallback::GameLoopWaits();
