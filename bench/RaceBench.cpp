@@ -9,6 +9,7 @@
 
 #include "tools/Trace.h"
 #include "vcl/Forms.h"
+#include "vcl/Harness.h"
 #include "window/Unit1.h"
 
 namespace bench {
@@ -50,6 +51,7 @@ void RunPass(const char* name, TForm1& form, race::State& state, vcl::RealClock&
              PassFigures& pass, int races, const SessionOptions& options,
              std::function<void(const std::string&)>& sink) {
   vcl::TPlatform& platform = vcl::Application->Platform();
+  const std::unique_ptr<vcl::THarness> harness = vcl::MakeHarness(platform);
   Clock::time_point pressedAt;
   vcl::Milliseconds pressMoment = 0;
   sink = [&](const std::string& line) {
@@ -70,9 +72,9 @@ void RunPass(const char* name, TForm1& form, race::State& state, vcl::RealClock&
     if (state.FinishCount < 5) return;
     if (options.afterRace) pass.afterRace.push_back(options.afterRace());
     if (int(pass.traces.size()) < races) {
-      platform.Post([&form] { form.Button1->Click(); });
+      harness->Post([&form] { form.Button1->Click(); });
     } else {
-      platform.Post([&platform] { platform.Terminate(0); });
+      harness->Post([&harness] { harness->Terminate(0); });
     }
   };
   clock.SetWakeUpObserver([&](const vcl::RealClock::WakeUpRecord& wake) {
@@ -83,7 +85,7 @@ void RunPass(const char* name, TForm1& form, race::State& state, vcl::RealClock&
   std::uint64_t paintedBefore = form.PaintedArea();
   double cpuBefore = options.threadCpuSeconds ? options.threadCpuSeconds() : 0;
   Clock::time_point wallBefore = Clock::now();
-  platform.Post([&form] { form.Button1->Click(); });
+  harness->Post([&form] { form.Button1->Click(); });
   platform.Run();
   pass.wallS = Ms(Clock::now() - wallBefore) / 1000.0;
   if (options.mark) options.mark(name, false);

@@ -23,7 +23,7 @@
 #include "tools/Trace.h"
 #include "vcl/Dispatch.h"
 #include "vcl/ExtCtrls.h"
-#include "vcl/Input.h"
+#include "vcl/Harness.h"
 #include "vcl/RealClock.h"
 #include "vcl/qt/QtBackend.h"
 
@@ -153,13 +153,13 @@ class RealRace : public ::testing::Test {
     QEventLoop loop;
     // Only a guard against a hang: the outcome below asserts no durations.
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    QTimer::singleShot(0, [this] { vcl::MouseClick(*form.Button1); });
+    QTimer::singleShot(0, [this] { harness->Press(*form.Button1); });
     bool restarted = !restart;
     finished = [&loop, &restarted, this] {
       if (!restarted && trace.back().find("lane=1 interval=") != std::string::npos &&
           trace.back().find(" left=352 ") != std::string::npos) {
         restarted = true;
-        QTimer::singleShot(7, [this] { vcl::MouseClick(*form.Button1); });
+        QTimer::singleShot(7, [this] { harness->Press(*form.Button1); });
       }
       if (restarted && state.FinishCount == 5) loop.quit();
     };
@@ -178,6 +178,7 @@ class RealRace : public ::testing::Test {
   std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock();
   vcl::RealClock& clock = *made;
   vcl::ScopedTimerService useClock{clock};
+  const std::unique_ptr<vcl::THarness> harness = vcl::MakeHarness(vcl::Application->Platform());
   race::State state;
   TForm1 form{nullptr, state};
   std::vector<std::string> trace;

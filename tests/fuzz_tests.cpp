@@ -190,10 +190,10 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
         vcl::qt::Widget(*form)->resize(200 + e.value, 150 + e.value * 2 / 3);
         break;
       case Kind::Minimize:
-        form->Minimize();
+        vcl::qt::Widget(*form)->showMinimized();
         break;
       case Kind::Restore:
-        form->Restore();
+        vcl::qt::Widget(*form)->showNormal();
         break;
       case Kind::Close:
         if (e.value % 2 == 0) {

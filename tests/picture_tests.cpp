@@ -8,12 +8,14 @@
 #include <QDir>
 #include <cstdlib>
 
+#include "vcl/Harness.h"
 #include "window_fixture.h"
 
 namespace {
 
 class PictureTest : public WindowTest {
  protected:
+  const std::unique_ptr<vcl::THarness> harness = vcl::MakeHarness(vcl::Application->Platform());
   // What the screen holds of the window, in device pixels: the backing store that painting
   // fills and that the platform shows, which on the offscreen platform is an image.
   QImage Screen() const {
@@ -127,7 +129,8 @@ TEST_F(PictureTest, EveryMomentAsTheScreenHoldsIt) {
     const QString name = QString::fromUtf8(moment.name) + (scale == 1 ? "" : "@2x");
     const QImage screen = Screen();
     ASSERT_FALSE(screen.isNull()) << "the backing store is not an image on this platform";
-    EXPECT_TRUE(SamePicture(screen, vcl::qt::ToQImage(form->Render()), name, "fresh-render"));
+    EXPECT_TRUE(
+        SamePicture(screen, vcl::qt::ToQImage(harness->Render(*form)), name, "fresh-render"));
     const QString reference = references.filePath(name + ".png");
     if (redraw) {
       ASSERT_TRUE(screen.save(reference)) << reference.toStdString();

@@ -17,6 +17,7 @@
 
 #include "design_table.h"
 #include "vcl/Forms.h"
+#include "vcl/Harness.h"
 #include "window/Unit1.h"
 
 namespace {
@@ -32,10 +33,6 @@ bool Write(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
   return bool(out.flush());
-}
-
-vcl::TPlatform& Platform() {
-  return vcl::Application->Platform();
 }
 
 // Where the two differ, outside the rectangles left out; at most `most` of them, for the message.
@@ -54,8 +51,9 @@ std::vector<vcl::TPoint> Differences(const vcl::TPicture& a, const vcl::TPicture
   return found;
 }
 
-::testing::AssertionResult Same(const vcl::TPicture& actual, const vcl::TPicture& expected,
-                                const std::string& name, const std::vector<vcl::TRect>& leftOut) {
+::testing::AssertionResult Same(vcl::THarness& harness, const vcl::TPicture& actual,
+                                const vcl::TPicture& expected, const std::string& name,
+                                const std::vector<vcl::TRect>& leftOut) {
   if (expected.Empty())
     return ::testing::AssertionFailure() << "no reference " << name << ": run make references";
   if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
@@ -65,7 +63,7 @@ std::vector<vcl::TPoint> Differences(const vcl::TPicture& a, const vcl::TPicture
   std::vector<vcl::TPoint> differ = Differences(actual, expected, leftOut, 10);
   if (differ.empty()) return ::testing::AssertionSuccess();
   const std::string out = std::string(PICTURE_OUT) + "/" + name + "-actual.png";
-  Write(out, Platform().EncodePng(actual));
+  Write(out, harness.EncodePng(actual));
   auto failure = ::testing::AssertionFailure() << name << " differs at";
   for (const vcl::TPoint& p : differ) failure << " (" << p.X << "," << p.Y << ")";
   return failure << "; what was drawn is in " << out;
@@ -85,6 +83,7 @@ class RenderTest : public ::testing::Test {
     clock.RunUntil(time);
   }
 
+  std::unique_ptr<vcl::THarness> harness = vcl::MakeHarness(vcl::Application->Platform());
   vcl::VirtualClock clock;
   vcl::ScopedTimerService useClock{clock};
   race::State state;
@@ -95,8 +94,8 @@ TEST_F(RenderTest, EveryMomentAsDrawnAfresh) {
   // Shown and given the focus, as a person starting the game sees it: the loop runs once for
   // the platform to make it the active window.
   form->Show();
-  Platform().Post([] { Platform().Terminate(0); });
-  Platform().Run();
+  harness->Post([this] { harness->Terminate(0); });
+  vcl::Application->Platform().Run();
   const std::string own = std::string(REFERENCE_DIR) + "/" + VIRDALON_BACKEND_REFERENCES;
   const std::string qt = REFERENCE_DIR;
   const bool redraw = std::getenv("VIRDALON_REDRAW_REFERENCES") != nullptr;
@@ -131,15 +130,15 @@ TEST_F(RenderTest, EveryMomentAsDrawnAfresh) {
   };
   for (const Moment& moment : moments) {
     moment.reach();
-    const vcl::TPicture drawn = form->Render();
+    const vcl::TPicture drawn = harness->Render(*form);
     ASSERT_FALSE(drawn.Empty()) << moment.name;
     const std::string file = std::string("/") + moment.name + ".png";
     if (redraw) {
-      ASSERT_TRUE(Write(own + file, Platform().EncodePng(drawn))) << own + file;
+      ASSERT_TRUE(Write(own + file, harness->EncodePng(drawn))) << own + file;
       continue;
     }
-    EXPECT_TRUE(Same(drawn, Platform().DecodePng(Read(own + file)), moment.name, {}));
-    EXPECT_TRUE(Same(drawn, Platform().DecodePng(Read(qt + file)),
+    EXPECT_TRUE(Same(*harness, drawn, harness->DecodePng(Read(own + file)), moment.name, {}));
+    EXPECT_TRUE(Same(*harness, drawn, harness->DecodePng(Read(qt + file)),
                      std::string(moment.name) + "-beside-qt", ownDrawing));
   }
 }

@@ -225,10 +225,10 @@ TEST_F(WindowTest, AWindowManagerThatMaximisesAnywayIsUndone) {
 TEST_F(WindowTest, MinimisingDoesNotPauseARace) {
   Show();
   form->Button1->Click();
-  form->Minimize();
+  W(form.get())->showMinimized();
   clock.RunUntil(1500);
   std::vector<int> moved = Lefts();
-  form->Restore();
+  W(form.get())->showNormal();
   EXPECT_EQ(Lefts(), moved);
   for (int left : moved) EXPECT_GT(left, 82);
 }

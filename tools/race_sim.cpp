@@ -22,7 +22,7 @@
 #include "Trace.h"
 #include "vcl/Dispatch.h"
 #include "vcl/Forms.h"
-#include "vcl/Input.h"
+#include "vcl/Harness.h"
 
 namespace {
 
@@ -242,11 +242,12 @@ class Simulation {
                        [](const race::Lane& lane) { return lane.Timer->Enabled(); });
   }
 
-  void Press() { vcl::MouseClick(*Form.Button1); }
+  void Press() { Harness->Press(*Form.Button1); }
 
   // Fires the next timer; returns its lane, or -1 when it was none of the lanes'.
   int Step() { return Lane(Clock.FireNext()); }
 
+  const std::unique_ptr<vcl::THarness> Harness = vcl::MakeHarness(vcl::Application->Platform());
   vcl::VirtualClock Clock;
   vcl::ScopedTimerService UseClock{Clock};
   TForm1 Form;
@@ -256,11 +257,11 @@ class Simulation {
 
 // The picture is encoded in memory and written here, so that a failure names the system's
 // reason (a full disk, a missing folder) rather than the encoder's.
-int WriteScreenshot(const vcl::TPicture& picture, const std::string& file) {
+int WriteScreenshot(vcl::THarness& harness, const vcl::TPicture& picture, const std::string& file) {
   int error = 0;
   std::string png;
   try {
-    png = vcl::Application->Platform().EncodePng(picture);
+    png = harness.EncodePng(picture);
   } catch (const std::exception&) {
     error = EIO;
   }
@@ -301,7 +302,9 @@ int Trace(const Options& options) {
   }
   Out().Line(sim.Trace.End(last));
   if (!Out().Finish()) return Out().Fail();
-  return options.screenshot ? WriteScreenshot(sim.Form.Render(), *options.screenshot) : kDone;
+  return options.screenshot
+             ? WriteScreenshot(*sim.Harness, sim.Harness->Render(sim.Form), *options.screenshot)
+             : kDone;
 }
 
 // How often each lane took each place, over the races finished so far.

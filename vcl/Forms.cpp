@@ -60,10 +60,6 @@ void TForm::TextChanged(TGraphicControl& control) {
   if (Peer()) FormPeer()->TextChanged(control);
 }
 
-TPicture TForm::Render() const {
-  return Peer() ? FormPeer()->Render() : TPicture();
-}
-
 void TForm::PaintArea(TCanvas& canvas, const TRegion& area) {
   for (const TRect& rect : area) {
     FPaintedArea += std::uint64_t(rect.Width()) * std::uint64_t(rect.Height());
@@ -100,18 +96,6 @@ void TForm::FocusFirstControl() {
 void TForm::Close() {
   if (Peer()) FormPeer()->Close();
   SetVisible(false);
-}
-
-bool TForm::Minimized() const {
-  return Peer() && FormPeer()->Minimized();
-}
-
-void TForm::Minimize() {
-  if (Peer()) FormPeer()->Minimize();
-}
-
-void TForm::Restore() {
-  if (Peer()) FormPeer()->Restore();
 }
 
 }  // namespace vcl

@@ -34,13 +34,8 @@ class TForm : public TWinControl {
   void Show();
   // Closes the window; closing the main form ends the application.
   void Close();
-  bool Minimized() const;
-  void Minimize();
-  void Restore();
 
   void TextChanged(TGraphicControl& control) override;
-  // The client area as it now stands, drawn afresh, at the screen's pixel density.
-  TPicture Render() const;
   // The form's peer paints through this: its colour, then its graphic controls, in `area`.
   void PaintArea(TCanvas& canvas, const TRegion& area);
 

@@ -1,8 +1,8 @@
-// What the component layer asks of the platform it runs on. A backend (vcl/qt, vcl/win32)
-// implements these interfaces; nothing above this line of the layer knows which one it is.
+// What the component layer asks of the platform it runs on: what the game needs to run, and
+// nothing more. A backend (vcl/qt, vcl/win32) implements these interfaces; nothing above this
+// line of the layer knows which one it is. What only tests and tools need is in Harness.h.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,9 +42,6 @@ class TWindowPeer {
   virtual void SetFocus() = 0;
   // The children that Tab visits, in its order.
   virtual void SetTabOrder(const std::vector<TWindowPeer*>& chain) = 0;
-  // As a person clicks it with the mouse: through the platform's input, which ends in the
-  // control's own Click() where the control takes clicks.
-  virtual void Press() = 0;
 };
 
 // A form's top-level window. It paints its client area with TForm::PaintArea.
@@ -54,11 +51,6 @@ class TFormPeer : public TWindowPeer {
   virtual void SetIcon(const TIcon& icon) = 0;
   virtual void Show() = 0;
   virtual void Close() = 0;
-  virtual bool Minimized() const = 0;
-  virtual void Minimize() = 0;
-  virtual void Restore() = 0;
-  // The client area as it now stands, drawn afresh, in device pixels.
-  virtual TPicture Render() const = 0;
   // A graphic control's text changed: for assistive technology.
   virtual void TextChanged(TGraphicControl& control) = 0;
 };
@@ -79,19 +71,11 @@ class TPlatform {
   virtual TSize TextExtent(const TFont& font, const String& text) = 0;
   // A picture carried inside the program, by its file name; empty if there is none.
   virtual TPicture LoadPicture(const String& name) = 0;
-  // The picture as the bytes of a PNG file, and back, for tools and tests that keep pictures of
-  // what the window shows; decoding bytes that are no PNG gives an empty picture.
-  virtual String EncodePng(const TPicture& picture) = 0;
-  virtual TPicture DecodePng(const String& bytes) = 0;
 
   // The game's clock, woken by the platform's own timer.
   virtual std::unique_ptr<RealClock> MakeClock() = 0;
-  // Runs the message loop until the last form closes or Terminate(); returns the exit code.
+  // Runs the message loop until the last form closes; returns the exit code.
   virtual int Run() = 0;
-  // Ends the message loop that Run() runs, with `exitCode`.
-  virtual void Terminate(int exitCode) = 0;
-  // Runs `action` from the message loop, once what is already waiting has been handled.
-  virtual void Post(std::function<void()> action) = 0;
   // The standard error display: a message box with the text, owned by `owner` if given. It
   // runs a modal loop of its own, in which events go on being delivered.
   virtual void ShowError(const String& title, const String& message, TForm* owner) = 0;

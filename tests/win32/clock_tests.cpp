@@ -16,7 +16,7 @@
 #include "modal_race.h"
 #include "tools/Trace.h"
 #include "vcl/Forms.h"
-#include "vcl/Input.h"
+#include "vcl/Harness.h"
 #include "vcl/RealClock.h"
 #include "vcl/win32/Win32Backend.h"
 
@@ -49,6 +49,13 @@ TEST(CountdownRules, OnTheRealClock) {
   }
 }
 
+// What the tests drive the window with, as a person would.
+vcl::THarness& Harness() {
+  static const std::unique_ptr<vcl::THarness> harness =
+      vcl::MakeHarness(vcl::Application->Platform());
+  return *harness;
+}
+
 // A race from program start on `clock`, pressed through the loop, run until all five are in;
 // `prepare` may hook the window first. Returns its trace.
 std::vector<std::string> RealRace(vcl::RealClock& clock,
@@ -61,7 +68,7 @@ std::vector<std::string> RealRace(vcl::RealClock& clock,
                            [&trace](const std::string& line) { trace.push_back(line); });
   if (prepare) prepare(form);
   form.Show();
-  vcl::Application->Platform().Post([&form] { vcl::MouseClick(*form.Button1); });
+  Harness().Post([&form] { Harness().Press(*form.Button1); });
   RunUntil([&state, &trace] { return !trace.empty() && state.FinishCount == 5; });
   EXPECT_EQ(state.FinishCount, 5);
   return trace;
@@ -142,7 +149,7 @@ HeldRace RaceHeldAtStep10(vcl::RealClock& clock, const std::function<void(TForm1
     form.Timer3->SetOnTimer([&, step = form.Timer3->OnTimer()](vcl::TObject* sender) {
       step(sender);
       if (++steps != 10) return;
-      vcl::Application->Platform().Post([&] {
+      Harness().Post([&] {
         holding = true;
         hold(form);
         holding = false;
@@ -185,7 +192,7 @@ TEST(RealRace, ServesInputBetweenSteps) {
     RealRace(clock, [&](TForm1& form) {
       form.Timer3->SetOnTimer([&, step = form.Timer3->OnTimer()](vcl::TObject* sender) {
         step(sender);
-        if (++steps == 10) vcl::Application->Platform().Post([&] { stepsWhenServed = steps; });
+        if (++steps == 10) Harness().Post([&] { stepsWhenServed = steps; });
       });
     });
     EXPECT_GE(stepsWhenServed, 10);

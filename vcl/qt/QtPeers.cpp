@@ -1,8 +1,6 @@
 // Windowed controls on Qt widgets, and the canvas that graphic controls paint on.
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -54,18 +52,6 @@ class Canvas : public TCanvas {
   QPainter& FPainter;
 };
 
-// Presses and releases the left mouse button at the widget's centre, through Qt's events.
-void PressWidget(QWidget* widget) {
-  if (!widget) return;
-  const QPointF local = QRectF(widget->rect()).center();
-  const QPointF global = widget->mapToGlobal(local);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-  }
-}
-
 QWidget* WidgetOf(const TWindowPeer* peer) {
   auto* qt = dynamic_cast<const QtWindowPeer*>(peer);
   return qt ? qt->Widget() : nullptr;
@@ -105,7 +91,6 @@ class WidgetPeer : public Base, public QtWindowPeer {
       if (before && after) QWidget::setTabOrder(before, after);
     }
   }
-  void Press() override { PressWidget(FWidget.data()); }
 
  private:
   QPointer<W> FWidget;
@@ -166,17 +151,6 @@ class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {
   }
   void Close() override {
     if (Typed()) Typed()->close();
-  }
-  bool Minimized() const override { return Typed() && Typed()->isMinimized(); }
-  void Minimize() override {
-    if (Typed()) Typed()->showMinimized();
-  }
-  void Restore() override {
-    if (Typed()) Typed()->showNormal();
-  }
-  TPicture Render() const override {
-    if (!Typed()) return {};
-    return ToPicture(Typed()->grab().toImage());
   }
   void TextChanged(TGraphicControl& control) override { AnnounceTextChange(Typed(), control); }
 };

@@ -1,8 +1,6 @@
 // The platform on Qt 6 Widgets: what vcl/Platform.h asks for.
-#include <QBuffer>
 #include <QFontMetrics>
 #include <QMessageBox>
-#include <QTimer>
 
 #include "QtInternals.h"
 
@@ -36,26 +34,9 @@ class QtPlatform : public TPlatform {
     return ToPicture(QImage(QStringLiteral(":/assets/") + QString::fromStdString(name)));
   }
 
-  String EncodePng(const TPicture& picture) override {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!ToQImage(picture).save(&buffer, "png")) throw Exception("Cannot encode the picture");
-    return bytes.toStdString();
-  }
-
-  TPicture DecodePng(const String& bytes) override {
-    return ToPicture(
-        QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "png"));
-  }
-
   std::unique_ptr<RealClock> MakeClock() override { return qt::MakeClock(); }
 
   int Run() override { return FApplication->exec(); }
-  void Terminate(int exitCode) override { QCoreApplication::exit(exitCode); }
-  void Post(std::function<void()> action) override {
-    QTimer::singleShot(0, FApplication.get(), std::move(action));
-  }
 
   void ShowError(const String& title, const String& message, TForm* owner) override {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),

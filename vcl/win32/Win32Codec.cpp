@@ -1,4 +1,5 @@
 // PNG files through the Windows Imaging Component, the system's own codecs.
+#include "Win32Codec.h"
 #include "Win32Internals.h"
 
 // After <windows.h>, which they need.

@@ -45,15 +45,23 @@ std::string_view Carried(const String& name);
 // Decodes an uncompressed BMP (1, 4, 8, 24 or 32 bits per pixel); empty if it cannot.
 TPicture DecodeBmp(std::string_view file);
 
-// PNG files through the system's codecs.
-String EncodePng(const TPicture& picture);
-TPicture DecodePng(const String& bytes);
+// A picture's rows, as GDI reads a top-down DIB of 32-bit pixels.
+inline BITMAPINFO DibOf(int width, int rows) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -rows;  // negative: the first row is the top one
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
 
 // The window that the clock's wakers post and set their timers to, never shown.
 HWND MessageWindow();
 // Private messages of the message window; a waker handles its own.
 constexpr UINT kWakeMessage = WM_APP + 1;
-constexpr UINT kPostMessage = WM_APP + 2;  // lParam: a std::function<void()>* to run and delete
+constexpr UINT kPostMessage = WM_APP + 2;  // the harness's: see Win32Harness.cpp
 using MessageHandler = LRESULT (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
 void SetMessageHandler(UINT message, MessageHandler handler, void* context);
 // What the game's message loop waits for beside its messages, and what serves each: the clocks'

@@ -34,18 +34,6 @@ TRect Unscaled(const RECT& rect, int scale) {
   return {down(rect.left), down(rect.top), up(rect.right), up(rect.bottom)};
 }
 
-// A picture's rows from `top` on, as GDI reads a top-down DIB of 32-bit pixels.
-BITMAPINFO DibOf(int width, int rows) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -rows;  // negative: the first row is the top one
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 class Canvas : public TCanvas {
  public:
   Canvas(HDC dc, UINT dpi)
@@ -173,7 +161,6 @@ class WindowPeer : public Base, public Window {
     if (FHandle) ::SetFocus(FHandle);
   }
   void SetTabOrder(const std::vector<TWindowPeer*>& chain) override { OrderTabs(chain); }
-  void Press() override {}
 };
 
 // A child window of the system's own class, owned by the peer.
@@ -251,10 +238,6 @@ class ButtonPeer : public ChildPeer {
 
   void SetCaption(const String& caption) override {
     if (Handle()) SetWindowTextW(Handle(), Widen(caption).c_str());
-  }
-  // Through the button's own mouse handling, which ends in BN_CLICKED.
-  void Press() override {
-    if (Handle()) SendMessageW(Handle(), BM_CLICK, 0, 0);
   }
   void Command(WORD code) override {
     if (code == BN_CLICKED) {
@@ -343,14 +326,6 @@ class FormPeer : public WindowPeer<TFormPeer> {
     ShowWindow(FHandle, SW_HIDE);
     DestroyWindow(FHandle);
   }
-  bool Minimized() const override { return FHandle && IsIconic(FHandle); }
-  void Minimize() override {
-    if (FHandle) ShowWindow(FHandle, SW_MINIMIZE);
-  }
-  void Restore() override {
-    if (FHandle) ShowWindow(FHandle, SW_RESTORE);
-  }
-  TPicture Render() const override;
   // Kept until the message that made the change has been served; see PaintChanged.
   void Invalidate(const TRect& rect) override {
     if (!FHandle || rect.Empty()) return;
@@ -637,45 +612,6 @@ void FormPeer::DpiChanged(UINT dpi, const RECT& suggested) {
   SetBounds(TRect::Bounds(int(suggested.left) / Scale(), int(suggested.top) / Scale(),
                           FBounds.Width(), FBounds.Height()));
   InvalidateRect(FHandle, nullptr, FALSE);
-}
-
-TPicture FormPeer::Render() const {
-  if (!FHandle) return {};
-  RECT client;
-  GetClientRect(FHandle, &client);
-  const int width = client.right, height = client.bottom;
-  if (width <= 0 || height <= 0) return {};
-  const BITMAPINFO info = DibOf(width, height);
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib) return {};
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, dib);
-  PaintInto(dc, {client});
-  // The children bottom first, each drawn by itself at its place.
-  std::vector<HWND> children;
-  for (HWND child = GetWindow(FHandle, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    children.push_back(child);
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    HWND child = *it;
-    if (!IsWindowVisible(child)) continue;
-    RECT place;
-    GetWindowRect(child, &place);
-    MapWindowPoints(nullptr, FHandle, reinterpret_cast<POINT*>(&place), 2);
-    const int saved = SaveDC(dc);
-    SetViewportOrgEx(dc, place.left, place.top, nullptr);
-    IntersectClipRect(dc, 0, 0, place.right - place.left, place.bottom - place.top);
-    SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
-    RestoreDC(dc, saved);
-  }
-  GdiFlush();
-  const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> copy(pixels, pixels + std::size_t(width) * std::size_t(height));
-  for (std::uint32_t& pixel : copy) pixel |= 0xFF000000u;
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(dib);
-  return TPicture(width, height, std::move(copy));
 }
 
 }  // namespace

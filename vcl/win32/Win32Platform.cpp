@@ -54,14 +54,6 @@ class Win32Platform : public TPlatform {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     MessageWindow();
-    SetMessageHandler(kPostMessage, &RunPosted, nullptr);
-  }
-
-  // Runs what Post() queued; an error in it is shown, as in any event.
-  static LRESULT RunPosted(void*, UINT, WPARAM, LPARAM lParam) {
-    std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(lParam));
-    Guarded([&posted] { (*posted)(); });
-    return 0;
   }
 
   void Initialize() override { RegisterEmbeddedFonts(); }
@@ -91,8 +83,6 @@ class Win32Platform : public TPlatform {
   }
 
   TPicture LoadPicture(const String& name) override { return DecodeBmp(Carried(name)); }
-  String EncodePng(const TPicture& picture) override { return win32::EncodePng(picture); }
-  TPicture DecodePng(const String& bytes) override { return win32::DecodePng(bytes); }
 
   std::unique_ptr<RealClock> MakeClock() override { return win32::MakeClock(); }
 
@@ -101,16 +91,6 @@ class Win32Platform : public TPlatform {
     while (ServeOne(&exitCode)) {
     }
     return exitCode;
-  }
-
-  void Terminate(int exitCode) override { PostQuitMessage(exitCode); }
-
-  void Post(std::function<void()> action) override {
-    auto* posted = new std::function<void()>(std::move(action));
-    if (!PostMessageW(MessageWindow(), kPostMessage, 0, reinterpret_cast<LPARAM>(posted))) {
-      delete posted;
-      throw Exception("Cannot post to the message loop");
-    }
   }
 
   void ShowError(const String& title, const String& message, TForm* owner) override {

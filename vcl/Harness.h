@@ -1,0 +1,46 @@
+// What tests, tools and the bench ask of the platform beyond what the game needs: to drive the
+// program as a person would and to keep what it shows. Each backend implements it in a library
+// of its own (vcl::harness), which the game's executables do not link: they carry no PNG codec.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "Graphics.h"
+#include "SysUtils.h"
+
+namespace vcl {
+
+class TForm;
+class TPlatform;
+class TWinControl;
+
+class THarness {
+ public:
+  virtual ~THarness() = default;
+
+  // Clicks the control with the mouse, through the platform's own input, as a person would:
+  // it ends in the control's own Click() where the control takes clicks.
+  virtual void Press(TWinControl& control) = 0;
+  virtual void Minimize(TForm& form) = 0;
+  virtual void Restore(TForm& form) = 0;
+  // The form's client area as it now stands, drawn afresh, in device pixels; empty without a
+  // window.
+  virtual TPicture Render(const TForm& form) = 0;
+
+  // The picture as the bytes of a PNG file, and back; bytes that are no PNG give an empty
+  // picture.
+  virtual String EncodePng(const TPicture& picture) = 0;
+  virtual TPicture DecodePng(const String& bytes) = 0;
+
+  // Runs `action` from the message loop, once what is already waiting has been handled; an
+  // error in it goes to the error display, as in any event.
+  virtual void Post(std::function<void()> action) = 0;
+  // Ends the message loop that the platform's Run() runs, with `exitCode`.
+  virtual void Terminate(int exitCode) = 0;
+};
+
+// The harness of the platform the program runs on, made by the backend it is linked with.
+std::unique_ptr<THarness> MakeHarness(TPlatform& platform);
+
+}  // namespace vcl
