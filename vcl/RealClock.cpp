@@ -21,7 +21,7 @@ nanoseconds RealClock::Elapsed() const {
   return std::chrono::steady_clock::now() - FStart - FPaused;
 }
 
-nanoseconds RealClock::Catch() {
+nanoseconds RealClock::ElapsedPausingStall() {
   nanoseconds now = Elapsed();
   if (auto head = FQueue.NextDue()) {
     nanoseconds due = milliseconds(*head);
@@ -43,91 +43,63 @@ Milliseconds RealClock::Now() const {
 bool RealClock::Arm(TimerClient& client, unsigned interval) {
   Milliseconds from = FQueue.Now();
   // Outside any event (set-up code) a countdown starts at the next whole millisecond.
-  if (FFiring == 0 && !FMoment)
+  if (!FQueue.InEvent())
     from = std::max(from, Milliseconds(duration_cast<milliseconds>(Elapsed()).count()) + 1);
   bool armed = FQueue.Arm(client, interval, from);
-  Rearm();
+  HeadMayHaveMoved();
   return armed;
 }
 
 void RealClock::Disarm(TimerClient& client) {
   FQueue.Disarm(client);
-  Rearm();
-}
-
-int RealClock::FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue) {
-  ++FFiring;
-  struct Done {
-    int& firing;
-    ~Done() { --firing; }
-  } done{FFiring};
-  return FQueue.FireDue(limit, inclusive, lastDue);
+  HeadMayHaveMoved();
 }
 
 void RealClock::WakeUp() {
-  FArmedFor.reset();  // the waker is spent: whatever the events do, it must be set again
+  FWakerSetTo.reset();  // the waker is spent: whatever the events do, it must be set again
   ++FWakeUps;
-  nanoseconds now = Catch();
+  nanoseconds now = ElapsedPausingStall();
   if (auto head = FQueue.NextDue(); head && milliseconds(*head) <= now) {
     Milliseconds first = *head, last = *head;
     double late = std::chrono::duration<double, std::milli>(now - milliseconds(first)).count();
-    int fired = FireDue(Milliseconds(duration_cast<milliseconds>(now).count()), true, &last);
+    int fired = FQueue.FireDue(Milliseconds(duration_cast<milliseconds>(now).count()), true, &last);
     if (FObserver) FObserver({late, first, last, fired});
   }
-  Rearm(true);
+  SetWaker();
 }
 
 void RealClock::Input(const std::function<void()>& event) {
-  if (FMoment && FMomentModalDepth == FModalFloors.size()) {
-    // Input inside an input's event (a click that clicks) happens at that moment; input in a
-    // modal loop opened inside it is input of its own.
-    event();
-    return;
+  auto moment = [this] {
+    return Milliseconds(duration_cast<milliseconds>(ElapsedPausingStall()).count()) + 1;
+  };
+  try {
+    FQueue.Input(moment, event);
+  } catch (...) {
+    HeadMayHaveMoved();
+    throw;
   }
-  Milliseconds at = duration_cast<milliseconds>(Catch()).count() + 1;
-  at = std::max(at, FQueue.Now());
-  struct Restore {
-    RealClock& clock;
-    std::optional<Milliseconds> moment;
-    std::size_t modalDepth;
-    ~Restore() {
-      clock.FMoment = moment;
-      clock.FMomentModalDepth = modalDepth;
-      clock.Rearm(true);
-    }
-  } restore{*this, FMoment, FMomentModalDepth};
-  ++FFiring;
-  struct Done {
-    int& firing;
-    ~Done() { --firing; }
-  } done{FFiring};
-  FQueue.Input(at, [this, at, &event] {
-    FMoment = at;
-    FMomentModalDepth = FModalFloors.size();
-    event();
-  });
+  HeadMayHaveMoved();
 }
 
 void RealClock::ModalLoopBegins() {
-  FModalFloors.push_back(FFiring);
+  FQueue.ModalLoopBegins();
   // The wake-up or input that opened the loop would set the waker only once it returns.
-  Rearm(true);
+  SetWaker();
 }
 
 void RealClock::ModalLoopEnds() {
-  if (!FModalFloors.empty()) FModalFloors.pop_back();
+  FQueue.ModalLoopEnds();
 }
 
-bool RealClock::Delivering() const {
-  return FFiring > (FModalFloors.empty() ? 0 : FModalFloors.back());
+void RealClock::HeadMayHaveMoved() {
+  if (!FQueue.Delivering()) SetWaker();
 }
 
-void RealClock::Rearm(bool now) {
-  if (!now && Delivering()) return;
+void RealClock::SetWaker() {
   std::optional<TimePoint> at;
   if (auto head = FQueue.NextDue()) at = FStart + FPaused + milliseconds(*head);
-  if (at == FArmedFor) return;
-  FArmedFor = at;
+  if (at == FWakerSetTo) return;
+  FWakerSetTo = at;
   FWaker->WakeAt(at);
 }
 

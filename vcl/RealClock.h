@@ -79,26 +79,20 @@ class RealClock : public TimerService {
 
   // Wall time since the start, less the pauses.
   Nanoseconds Elapsed() const;
-  // Reads the wall clock, pausing first if the queue's head is a stall behind it.
-  Nanoseconds Catch();
-  // Delivers every event due before (or at) `limit`, in queue order.
-  int FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue = nullptr);
-  // Whether events are being delivered in this loop's own turn (not in a modal loop opened
-  // inside one of them): the head then changes at every step and is set once, after.
-  bool Delivering() const;
-  // Sets the waker to the queue's head; `now` even while events are being delivered.
-  void Rearm(bool now = false);
+  // Elapsed(), after pausing for the excess if the queue's head is a stall behind it.
+  Nanoseconds ElapsedPausingStall();
+  // Sets the waker to the queue's head.
+  void SetWaker();
+  // After an arm or a disarm: sets the waker, unless events are being delivered in this loop's
+  // turn, which change the head at every step and set it once, after.
+  void HeadMayHaveMoved();
 
   CountdownQueue FQueue;
   TimePoint FStart;
   Nanoseconds FPaused{0};
   int FStalls = 0;
   long FWakeUps = 0;
-  int FFiring = 0;  // wake-ups and inputs delivering events, nested through modal loops
-  std::vector<int> FModalFloors;        // FFiring as each open modal loop began
-  std::optional<Milliseconds> FMoment;  // while an input is handled
-  std::size_t FMomentModalDepth = 0;    // how many modal loops were open when it began
-  std::optional<TimePoint> FArmedFor;   // what the waker is set to
+  std::optional<TimePoint> FWakerSetTo;
   std::unique_ptr<Waker> FWaker;
   std::function<void(const WakeUpRecord&)> FObserver;
 };

@@ -1,5 +1,7 @@
 #include "TimerService.h"
 
+#include <algorithm>
+
 #include "SysUtils.h"
 
 namespace vcl {
@@ -32,6 +34,30 @@ ModalLoop::ModalLoop() : FClock(CurrentTimerServiceOrNull()) {
 ModalLoop::~ModalLoop() {
   if (FClock) FClock->ModalLoopEnds();
 }
+
+// Counts an event as handled by the innermost loop for as long as it runs.
+class CountdownQueue::Handling {
+ public:
+  Handling(CountdownQueue& queue, bool input)
+      : FQueue(queue), FLoop(queue.FLoops.size() - 1), FWasInput(queue.FLoops.back().input) {
+    Loop& loop = FQueue.FLoops[FLoop];
+    ++loop.events;
+    loop.input = loop.input || input;
+  }
+  ~Handling() {
+    // Modal loops opened by the event have ended by now: they are scopes inside it.
+    Loop& loop = FQueue.FLoops[FLoop];
+    --loop.events;
+    loop.input = FWasInput;
+  }
+  Handling(const Handling&) = delete;
+  Handling& operator=(const Handling&) = delete;
+
+ private:
+  CountdownQueue& FQueue;
+  std::size_t FLoop;
+  bool FWasInput;
+};
 
 bool CountdownQueue::Arm(TimerClient& client, unsigned interval, Milliseconds from) {
   Disarm(client);
@@ -74,6 +100,7 @@ TimerClient* CountdownQueue::FireNext() {
   Disarm(*client);
   // The next period is timed from this firing. Past the clock's range the timer just ends.
   if (due <= kLatest - Milliseconds(interval)) Start(*client, interval, due);
+  Handling handling(*this, false);
   client->TimerFired();
   return client;
 }
@@ -89,10 +116,22 @@ int CountdownQueue::FireDue(Milliseconds limit, bool inclusive, Milliseconds* la
   return fired;
 }
 
-void CountdownQueue::Input(Milliseconds at, const std::function<void()>& event) {
+void CountdownQueue::Input(const std::function<Milliseconds()>& moment,
+                           const std::function<void()>& event) {
+  if (FLoops.back().input) {
+    event();
+    return;
+  }
+  Milliseconds at = moment();
   FireDue(at, false);
   MoveTo(at);
+  Handling handling(*this, true);
   event();
+}
+
+bool CountdownQueue::InEvent() const {
+  return std::any_of(FLoops.begin(), FLoops.end(),
+                     [](const Loop& loop) { return loop.events > 0; });
 }
 
 bool VirtualClock::Arm(TimerClient& client, unsigned interval) {
@@ -104,21 +143,11 @@ void VirtualClock::Disarm(TimerClient& client) {
 }
 
 void VirtualClock::Input(const std::function<void()>& event) {
-  if (FInInput) {
-    event();
-    return;
-  }
-  InputAt(FQueue.Now() + (FQueue.FiredAtNow() ? 1 : 0), event);
+  FQueue.Input([this] { return FQueue.Now() + (FQueue.FiredAtNow() ? 1 : 0); }, event);
 }
 
 void VirtualClock::InputAt(Milliseconds at, const std::function<void()>& event) {
-  struct Inside {
-    bool& flag;
-    bool outer;
-    ~Inside() { flag = outer; }
-  } inside{FInInput, FInInput};
-  FInInput = true;
-  FQueue.Input(at, event);
+  FQueue.Input([at] { return at; }, event);
 }
 
 void VirtualClock::Advance(Milliseconds time, bool inclusive) {

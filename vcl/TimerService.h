@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace vcl {
 
@@ -100,11 +101,24 @@ class CountdownQueue {
   // Fires, in order, every countdown due at or before `limit` (or strictly before it when not
   // `inclusive`); returns how many, and the last due time served in `lastDue`.
   int FireDue(Milliseconds limit, bool inclusive, Milliseconds* lastDue = nullptr);
-  // Input at moment `at`: everything due before it fires first, then the clock stands at `at`
-  // (or where it already stands, if later) and the event runs.
-  void Input(Milliseconds at, const std::function<void()>& event);
+  // Input from outside: everything due before its moment fires first, then the clock stands at
+  // that moment (or where it already stands, if later) and the event runs. `moment` tells it
+  // and is asked only for input of its own: input inside an input's event (a click that
+  // clicks) happens there and then, while input in a modal loop opened inside it is its own.
+  void Input(const std::function<Milliseconds()>& moment, const std::function<void()>& event);
   // Whether a countdown has fired at the moment the clock stands at.
   bool FiredAtNow() const { return FLastFired == FNow; }
+
+  // An event's handler runs a modal loop: the events it delivers are that loop's own.
+  void ModalLoopBegins() { FLoops.emplace_back(); }
+  void ModalLoopEnds() {
+    if (FLoops.size() > 1) FLoops.pop_back();
+  }
+  // Whether an event (a countdown's or input's) is being handled in the innermost loop's own
+  // turn, rather than in a modal loop opened inside it.
+  bool Delivering() const { return FLoops.back().events > 0; }
+  // Whether any event is being handled, in whichever loop.
+  bool InEvent() const;
 
  private:
   struct Countdown {
@@ -113,6 +127,13 @@ class CountdownQueue {
     unsigned interval;
   };
   using Key = std::tuple<Milliseconds, std::uint64_t, TimerClient*>;
+  // What the event loop of each nesting level is handling: the program's own loop, then each
+  // modal loop opened inside one of its events.
+  struct Loop {
+    int events = 0;
+    bool input = false;
+  };
+  class Handling;
   void Start(TimerClient& client, unsigned interval, Milliseconds from);
 
   Milliseconds FNow = 0;
@@ -121,6 +142,7 @@ class CountdownQueue {
   std::optional<std::size_t> FLimit;
   std::map<TimerClient*, Countdown> FArmed;
   std::set<Key> FQueue;
+  std::vector<Loop> FLoops{1};
 };
 
 // A clock that moves only when told to: what tests and tools replay races on.
@@ -151,7 +173,6 @@ class VirtualClock : public TimerService {
   void Advance(Milliseconds time, bool inclusive);
 
   CountdownQueue FQueue;
-  bool FInInput = false;
 };
 
 }  // namespace vcl
