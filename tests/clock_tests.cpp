@@ -224,6 +224,9 @@ TEST_F(RealRace, AStallIsAPauseWithoutABurst) {
   // A burst would serve the 300 ms of missed moments in one wake-up.
   EXPECT_LE(widestWakeUp, vcl::RealClock::kStallBound);
   EXPECT_EQ(trace, Replay(Presses()));
+  // Still one wake-up per moment after the pause: a waker set without it would wake early,
+  // find nothing due, and wake again at once until the paused time had passed.
+  EXPECT_LE(std::size_t(clock.WakeUps()), DistinctMoments(trace) + 20);
 }
 
 TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
