@@ -1,0 +1,47 @@
+// The real window, offscreen and never shown, on a virtual clock: what both kinds of run drive.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/Trace.h"
+#include "vcl/Forms.h"
+#include "vcl/Harness.h"
+
+namespace race_sim {
+
+class Simulation {
+ public:
+  // `sink` receives the trace's lines; without one nothing is traced.
+  explicit Simulation(trace::Recorder::Sink sink = {}) : Form(nullptr) {
+    if (sink) Trace.emplace(Form, Clock, std::move(sink));
+  }
+
+  // The lane whose timer this is, or -1 when it is none of the lanes'.
+  int Lane(const vcl::TimerClient* fired) const {
+    for (int i = 0; i < race::LaneCount; ++i)
+      if (fired == Lanes[std::size_t(i)].Timer) return i;
+    return -1;
+  }
+
+  bool AnyRunning() const {
+    return std::any_of(Lanes.begin(), Lanes.end(),
+                       [](const race::Lane& lane) { return lane.Timer->Enabled(); });
+  }
+
+  void Press() { Harness->Press(*Form.Button1); }
+
+  // Fires the next timer; returns its lane, or -1 when it was none of the lanes'.
+  int Step() { return Lane(Clock.FireNext()); }
+
+  const std::unique_ptr<vcl::THarness> Harness = vcl::MakeHarness(vcl::Application->Platform());
+  vcl::VirtualClock Clock;
+  vcl::ScopedTimerService UseClock{Clock};
+  TForm1 Form;
+  std::optional<trace::Recorder> Trace;
+  const race::LaneTable Lanes = Form.Lanes();
+};
+
+}  // namespace race_sim

@@ -1,0 +1,56 @@
+// race-sim: the real TForm1, offscreen and never shown, run on the virtual clock. The same
+// source on every platform: what it asks of one goes through the component layer.
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "Options.h"
+#include "Output.h"
+#include "Races.h"
+#include "Traces.h"
+#include "vcl/Dispatch.h"
+#include "vcl/Forms.h"
+
+int main(int argc, char** argv) {
+  using namespace race_sim;
+#ifdef _WIN32
+  // A trace is the same bytes on every system: its lines end in LF alone.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+#ifdef SIGPIPE
+  // A closed pipe is a write error to report, not a signal to die of.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  // With no standard output at all, whatever the platform opened next would receive the trace.
+  struct stat status {};
+  if (fstat(fileno(stdout), &status) != 0) {
+    std::fprintf(stderr, "race-sim: cannot write the output: %s\n", std::strerror(errno));
+    return kCannotWrite;
+  }
+  Options options;
+  if (auto error = Parse(argc, argv, options)) return BadArguments(*error);
+  if (options.help || options.version) {
+    if (options.help)
+      PrintHelp();
+    else
+      Out().Line(std::string("race-sim ") + VIRDALON_VERSION);
+    return Out().Finish() ? kDone : Out().Fail();
+  }
+
+  // Always offscreen: race-sim never needs a display, and draws 940 x 536 whatever scale the
+  // environment asks for.
+  int appArgc = 1;
+  vcl::TApplication application(appArgc, argv, vcl::TApplication::Mode::Offscreen);
+  application.Initialize();
+  vcl::SetErrorDisplay([](const vcl::String& message) {
+    std::fprintf(stderr, "race-sim: error shown: %s\n", message.c_str());
+  });
+  return options.races ? Races(*options.races) : Trace(options);
+}
