@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -264,6 +264,8 @@ TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
       {{"--press", "500", "--until", "500"}, 0, "", "500 press\n500 end labels=...,"},
       {{"--press", "7", "--press", "7", "--until", "7"}, 0, "", "7 press\n7 press\n7 end"},
       {{"--press", "31536000000"}, 0, "", "31536000000 press\n"},
+      // Long options written with one dash, a value after '=', and shortened.
+      {{"-press=0", "--unt", "0"}, 0, "", "0 press\n0 end labels="},
       // Quiet on a stderr that is no terminal.
       {{"--races", "3"}, 0, "", "races=3\nlane "},
   };
@@ -486,7 +488,10 @@ TEST(RaceSim, SameTraceAndPictureWhateverTheEnvironmentSays) {
         {"QT_USE_PHYSICAL_DPI", "1"}},
        {}},
   };
-  const QString file = QDir::temp().filePath("race-sim-environment-test.png");
+  // A folder of the test's own: two suites on one machine must not read each other's pictures.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath("environment.png");
   QImage first;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -514,12 +519,12 @@ TEST(RaceSim, SameTraceAndPictureWhateverTheEnvironmentSays) {
 }
 
 TEST(RaceSim, ScreenshotIsTheWindowAsTheReplayLeftIt) {
-  const QString file = QDir::temp().filePath("race-sim-screenshot-test.png");
-  QFile::remove(file);
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath("screenshot.png");
   Outcome run = RaceSim({"--press", "0", "--screenshot", file});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   QImage shot(file);
-  QFile::remove(file);
   ASSERT_EQ(shot.size(), QSize(940, 536));
   // Finished runners stand at x 862 (lane 1's runner square is y 24 to 71): black ink there,
   // and none left at the start.
