@@ -5,6 +5,7 @@
 // After <windows.h>, which they need.
 #include <objbase.h>
 #include <wincodec.h>
+#include <wrl/client.h>
 
 #include <cstring>
 #include <vector>
@@ -13,52 +14,37 @@ namespace vcl::win32 {
 
 namespace {
 
-// Releases a COM object at the end of a scope.
-template <class T>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (FObject) FObject->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  T** operator&() { return &FObject; }
-  T* operator->() const { return FObject; }
-  T* get() const { return FObject; }
-
- private:
-  T* FObject = nullptr;
-};
+using Microsoft::WRL::ComPtr;
 
 void Check(HRESULT result, const char* what) {
   if (FAILED(result)) throw Exception(String("Cannot ") + what + " a PNG picture");
 }
 
-// WIC needs COM on the calling thread; the platform's start makes it so for the UI thread.
-void ComReady() {
-  static const bool ready = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) || true;
-  (void)ready;
+// WIC needs COM on the calling thread, made ready at its first picture. A thread that has it in
+// the other threading model already serves as well.
+bool ComReady() {
+  thread_local const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  return SUCCEEDED(result) || result == RPC_E_CHANGED_MODE;
 }
 
 }  // namespace
 
 String EncodePng(const TPicture& picture) {
   if (picture.Empty()) throw Exception("Cannot encode an empty picture");
-  ComReady();
-  Com<IWICImagingFactory> factory;
+  if (!ComReady()) throw Exception("Cannot start the codecs for a PNG picture");
+  ComPtr<IWICImagingFactory> factory;
   Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                         IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)),
+                         IID_PPV_ARGS(factory.GetAddressOf())),
         "start the codecs for");
-  Com<IStream> stream;
+  ComPtr<IStream> stream;
   Check(CreateStreamOnHGlobal(nullptr, TRUE, &stream), "make room for");
-  Com<IWICBitmapEncoder> encoder;
+  ComPtr<IWICBitmapEncoder> encoder;
   Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder), "make an encoder for");
-  Check(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache), "begin");
-  Com<IWICBitmapFrameEncode> frame;
-  Com<IPropertyBag2> options;
+  Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "begin");
+  ComPtr<IWICBitmapFrameEncode> frame;
+  ComPtr<IPropertyBag2> options;
   Check(encoder->CreateNewFrame(&frame, &options), "add a frame to");
-  Check(frame->Initialize(options.get()), "begin the frame of");
+  Check(frame->Initialize(options.Get()), "begin the frame of");
   const UINT width = UINT(picture.Width()), height = UINT(picture.Height());
   Check(frame->SetSize(width, height), "size");
   // Blue, green, red in each pixel's three bytes, as WIC's 24-bit format has them.
@@ -81,7 +67,7 @@ String EncodePng(const TPicture& picture) {
   STATSTG stat{};
   Check(stream->Stat(&stat, STATFLAG_NONAME), "measure");
   HGLOBAL memory = nullptr;
-  Check(GetHGlobalFromStream(stream.get(), &memory), "read");
+  Check(GetHGlobalFromStream(stream.Get(), &memory), "read");
   String bytes(std::size_t(stat.cbSize.QuadPart), '\0');
   if (const void* data = GlobalLock(memory)) {
     std::memcpy(bytes.data(), data, bytes.size());
@@ -92,10 +78,9 @@ String EncodePng(const TPicture& picture) {
 
 TPicture DecodePng(const String& bytes) {
   if (bytes.empty()) return {};
-  ComReady();
-  Com<IWICImagingFactory> factory;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))))
+  ComPtr<IWICImagingFactory> factory;
+  if (!ComReady() || FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_PPV_ARGS(factory.GetAddressOf()))))
     return {};
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   if (!memory) return {};
@@ -103,18 +88,18 @@ TPicture DecodePng(const String& bytes) {
     std::memcpy(data, bytes.data(), bytes.size());
     GlobalUnlock(memory);
   }
-  Com<IStream> stream;
+  ComPtr<IStream> stream;
   if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream))) {
     GlobalFree(memory);
     return {};
   }
-  Com<IWICBitmapDecoder> decoder;
-  Com<IWICBitmapFrameDecode> frame;
-  Com<IWICBitmapSource> pixels;
-  if (FAILED(factory->CreateDecoderFromStream(stream.get(), &GUID_ContainerFormatPng,
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICBitmapSource> pixels;
+  if (FAILED(factory->CreateDecoderFromStream(stream.Get(), &GUID_ContainerFormatPng,
                                               WICDecodeMetadataCacheOnDemand, &decoder)) ||
       FAILED(decoder->GetFrame(0, &frame)) ||
-      FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGR, frame.get(), &pixels)))
+      FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGR, frame.Get(), &pixels)))
     return {};
   UINT width = 0, height = 0;
   if (FAILED(pixels->GetSize(&width, &height)) || width == 0 || height == 0) return {};
