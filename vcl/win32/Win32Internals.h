@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Win32Backend.h"
+#include "Win32Dpi.h"
 #include "vcl/Forms.h"
 
 namespace vcl::win32 {
@@ -16,23 +17,6 @@ namespace vcl::win32 {
 // UTF-8, as the layer keeps its text, to and from the UTF-16 of the W functions.
 std::wstring Widen(std::string_view text);
 String Narrow(std::wstring_view text);
-
-// The design's 96 pixels per inch.
-constexpr UINT kDesignDpi = 96;
-// Pictures and places are enlarged by whole pixels only: a picture drawn 1.5 times blurs.
-inline int ScaleOf(UINT dpi) {
-  return dpi < kDesignDpi ? 1 : int(dpi / kDesignDpi);
-}
-// The pixel density of the screen that new windows start from.
-UINT SystemDpi();
-// A window's density: the design's for a program that shows no window (SetOffscreen), which
-// draws its pictures at the design's size whatever the screens.
-UINT DpiOf(HWND window);
-void SetOffscreen(bool offscreen);
-bool Offscreen();
-// The density that text is measured at: the main form's, once it has a window.
-UINT TextDpi();
-void SetTextDpi(UINT dpi);
 
 // A face at its device height for the density: the design's height times ScaleOf(dpi).
 HFONT FontHandle(const TFont& font, UINT dpi);

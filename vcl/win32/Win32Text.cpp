@@ -27,46 +27,6 @@ String Narrow(std::wstring_view text) {
 }
 
 namespace {
-bool& OffscreenFlag() {
-  static bool offscreen = false;
-  return offscreen;
-}
-}  // namespace
-
-void SetOffscreen(bool offscreen) {
-  OffscreenFlag() = offscreen;
-}
-
-bool Offscreen() {
-  return OffscreenFlag();
-}
-
-UINT SystemDpi() {
-  const UINT dpi = Offscreen() ? kDesignDpi : GetDpiForSystem();
-  return dpi ? dpi : kDesignDpi;
-}
-
-UINT DpiOf(HWND window) {
-  const UINT dpi = Offscreen() ? kDesignDpi : GetDpiForWindow(window);
-  return dpi ? dpi : SystemDpi();
-}
-
-namespace {
-UINT& CurrentTextDpi() {
-  static UINT dpi = 0;
-  return dpi;
-}
-}  // namespace
-
-UINT TextDpi() {
-  return CurrentTextDpi() ? CurrentTextDpi() : SystemDpi();
-}
-
-void SetTextDpi(UINT dpi) {
-  CurrentTextDpi() = dpi;
-}
-
-namespace {
 
 struct StandIn {
   const char* family;
