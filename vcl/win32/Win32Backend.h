@@ -19,11 +19,15 @@ HWND Handle(const TWinControl& control);
 // the exit code in `exitCode`.
 bool ServeOne(int* exitCode = nullptr);
 
-// What wakes the game's clock. Best is a high-resolution waitable timer that the game's loop
-// waits on on Windows (plain waitable timers where the system has no high-resolution ones), and
-// the loop's own timed wait under Wine. Both have a thread of their own for the system's modal
+// What wakes the game's clock. Best is, on Windows, a high-resolution waitable timer that the
+// game's loop waits on (a plain waitable timer where the system has no high-resolution ones), and
+// under Wine the loop's own timed wait. Both have a thread of their own for the system's modal
 // loops. SetTimer is the message window's timer, which needs no thread.
 enum class Waker { Best, WaitableTimer, TimedWait, SetTimer };
 std::unique_ptr<RealClock> MakeClock(Waker waker = Waker::Best);
+
+// How many modal loops the clocks' guards have found serving in place of the game's loop, so
+// far: loops that did not say that they begin. One that says so is never found.
+long ModalLoopsFound();
 
 }  // namespace vcl::win32

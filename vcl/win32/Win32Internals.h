@@ -3,10 +3,11 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <optional>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Win32Backend.h"
 #include "Win32Dpi.h"
@@ -47,20 +48,26 @@ HWND MessageWindow();
 constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr UINT kPostMessage = WM_APP + 2;  // the harness's: see Win32Harness.cpp
 using MessageHandler = LRESULT (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
+// Sets or, with a null handler, removes the message's handler. Throws when the table, which holds
+// this many messages' handlers, is full.
+constexpr std::size_t kMessageHandlers = 4;
 void SetMessageHandler(UINT message, MessageHandler handler, void* context);
-// What the game's message loop waits for beside its messages, and what serves each: the clocks'
-// timers, as a handle that it waits on until it is signalled, or as a moment that it wakes at by
-// itself (`at`, read before each wait; none while it is empty).
+
+// The game's message loop (ServeOne) waits on the clocks' timers beside its messages, and serves
+// each that is signalled.
 using LoopWaitHandler = void (*)(void* context);
 void AddLoopWait(HANDLE handle, LoopWaitHandler handler, void* context);
 void RemoveLoopWait(HANDLE handle);
-struct LoopMoment {
-  std::optional<std::chrono::steady_clock::time_point> at;
-  LoopWaitHandler handler = nullptr;
-  void* context = nullptr;
-};
-void AddLoopMoment(LoopMoment& moment);
-void RemoveLoopMoment(LoopMoment& moment);
+// A clock's turn, and the paint of what its events changed.
+void ServeClock(LoopWaitHandler handler, void* context);
+// What ended a wait of the loop.
+enum class Woken { Message, Clock, Timeout, Failed };
+// Waits at most `timeout` ms for a message or a clock's timer, and serves the timer that fired.
+Woken WaitForLoop(DWORD timeout);
+// A wait that stands in for the plain WaitForLoop(INFINITE) while a clock needs it: Wine's
+// (Win32Wine.cpp). `queueSeenEmpty`: the queue has just been found empty.
+using LoopWaiter = Woken (*)(bool queueSeenEmpty);
+void SetLoopWaiter(LoopWaiter waiter);
 
 // Which loop serves the clocks: the game's, as it is about to wait, or one of the system's modal
 // loops (a message box, a menu, moving or sizing a window), as it begins inside the game's.

@@ -1,11 +1,12 @@
 // What wakes the game's clock on Windows, on the UI thread. Every waker reaches the clock through
 // every message loop, modal ones included (a message box's, a menu's, the title bar's move and
 // size loops): the clock goes on in them.
-#include <algorithm>
-#include <thread>
-#include <vector>
+#include "Win32Wakers.h"
 
-#include "Win32Internals.h"
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -41,121 +42,102 @@ void SetTimerAt(HANDLE timer, TimePoint at) {
   SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
 }
 
-// Wakes the clock in the message loops that are not the game's own and know nothing of its
-// timer: a thread of ours, woken by a waitable timer, posts to the message window, which every
-// loop serves.
-//
-// While the game's loop serves the clock, the thread's timer is only a guard: it stays between
-// kSlack and kGuard behind the due time, and is set again only when the due time leaves that
-// span, some ten times a second at a race's pace instead of at every step. Once another loop
-// serves, because it said so (SystemLoopBegins) or because the guard fired, the timer follows
-// each due time exactly, until the game's loop waits again.
-class Fallback {
- public:
-  static std::unique_ptr<Fallback> Make(RealClock& clock) {
-    bool precise = true;
-    HANDLE timer = MakeTimer(precise);
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!timer || !stop || !MessageWindow()) {
-      for (HANDLE handle : {timer, stop})
-        if (handle) CloseHandle(handle);
-      return nullptr;
+// The least and the most the guard lies behind the due time while the game's loop serves: an
+// unannounced modal loop finds the clock at most kGuard late, once, and is served from then on.
+// Each set of the timer is a system call, on Windows too, and a guard needs no more precision.
+constexpr milliseconds kSlack{5};
+constexpr milliseconds kGuard{100};
+
+}  // namespace
+
+std::unique_ptr<Fallback> Fallback::Make(RealClock& clock) {
+  bool precise = true;
+  HANDLE timer = MakeTimer(precise);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!timer || !stop || !MessageWindow()) {
+    for (HANDLE handle : {timer, stop})
+      if (handle) CloseHandle(handle);
+    return nullptr;
+  }
+  return std::unique_ptr<Fallback>(new Fallback(clock, timer, stop));
+}
+
+Fallback::Fallback(RealClock& clock, HANDLE timer, HANDLE stop)
+    : FClock(clock), FTimer(timer), FStop(stop) {
+  if (Live().empty()) SetMessageHandler(kWakeMessage, &Fallback::Fired, nullptr);
+  Live().push_back(this);
+  FThread = std::thread([this] { Serve(); });
+}
+
+Fallback::~Fallback() {
+  SetEvent(FStop);
+  FThread.join();
+  std::erase(Live(), this);
+  if (Live().empty()) SetMessageHandler(kWakeMessage, nullptr, nullptr);
+  for (HANDLE handle : {FTimer, FStop}) CloseHandle(handle);
+}
+
+void Fallback::Follow(std::optional<TimePoint> due) {
+  FDue = due;
+  if (!due) {
+    if (FArmed) CancelWaitableTimer(FTimer);
+    FArmed.reset();
+  } else if (!FGameLoop) {
+    Arm(*due);
+  } else if (!FArmed || *FArmed < *due + kSlack || *FArmed > *due + kGuard) {
+    Arm(*due + kGuard);
+  }
+}
+
+void Fallback::GameLoopWaits() {
+  for (Fallback* fallback : Live())
+    if (!fallback->FGameLoop) {
+      fallback->FGameLoop = true;
+      if (fallback->FDue) fallback->Arm(*fallback->FDue + kGuard);
     }
-    return std::unique_ptr<Fallback>(new Fallback(clock, timer, stop));
-  }
+}
 
-  ~Fallback() {
-    SetEvent(FStop);
-    FThread.join();
-    std::erase(Live(), this);
-    if (Live().empty()) SetMessageHandler(kWakeMessage, nullptr, nullptr);
-    for (HANDLE handle : {FTimer, FStop}) CloseHandle(handle);
-  }
-
-  // The clock's next due time, as its waker is told it.
-  void Follow(std::optional<TimePoint> due) {
-    FDue = due;
-    if (!due) {
-      if (FArmed) CancelWaitableTimer(FTimer);
-      FArmed.reset();
-    } else if (!FGameLoop) {
-      Arm(*due);
-    } else if (!FArmed || *FArmed < *due + kSlack || *FArmed > *due + kGuard) {
-      Arm(*due + kGuard);
-    }
-  }
-
-  // The game's loop is about to wait, and serves the clock itself again.
-  static void GameLoopWaits() {
-    for (Fallback* fallback : Live())
-      if (!fallback->FGameLoop) {
-        fallback->FGameLoop = true;
-        if (fallback->FDue) fallback->Arm(*fallback->FDue + kGuard);
-      }
-  }
-
-  // A loop of the system's begins, inside the game's: the thread serves from the next due time.
-  static void SystemLoopBegins() {
-    for (Fallback* fallback : Live()) {
-      fallback->FGameLoop = false;
-      if (fallback->FDue) fallback->Arm(*fallback->FDue);
-    }
-  }
-
- private:
-  // The least and the most the guard lies behind the due time while the game's loop serves:
-  // an unannounced modal loop finds the clock at most this late once, and serves it from then.
-  static constexpr milliseconds kSlack{5};
-  static constexpr milliseconds kGuard{100};
-
-  Fallback(RealClock& clock, HANDLE timer, HANDLE stop)
-      : FClock(clock), FTimer(timer), FStop(stop) {
-    if (Live().empty()) SetMessageHandler(kWakeMessage, &Fallback::Woken, nullptr);
-    Live().push_back(this);
-    FThread = std::thread([this] { Serve(); });
-  }
-
-  // Those alive: a posted wake-up names its own, and may come after it is gone.
-  static std::vector<Fallback*>& Live() {
-    static std::vector<Fallback*> live;
-    return live;
-  }
-
-  void Arm(TimePoint at) {
-    if (FArmed == at) return;
-    SetTimerAt(FTimer, at);
-    FArmed = at;
-  }
-
-  // A loop other than the game's is serving, or the game's is held up past the guard. A
-  // wake-up for a due time since served or moved finds nothing due, and sets the timer again.
-  static LRESULT Woken(void*, UINT, WPARAM, LPARAM lParam) {
-    auto* fallback = reinterpret_cast<Fallback*>(lParam);
-    if (std::find(Live().begin(), Live().end(), fallback) == Live().end()) return 0;
-    fallback->FArmed.reset();
+void Fallback::SystemLoopBegins() {
+  for (Fallback* fallback : Live()) {
     fallback->FGameLoop = false;
-    fallback->FClock.WakeUp();
-    return 0;
+    if (fallback->FDue) fallback->Arm(*fallback->FDue);
   }
+}
 
-  void Serve() {
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-    HANDLE handles[] = {FStop, FTimer};
-    while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
-      PostMessageW(MessageWindow(), kWakeMessage, 0, reinterpret_cast<LPARAM>(this));
-  }
+std::vector<Fallback*>& Fallback::Live() {
+  static std::vector<Fallback*> live;
+  return live;
+}
 
-  RealClock& FClock;
-  HANDLE FTimer;
-  HANDLE FStop;
-  std::optional<TimePoint> FDue;
-  std::optional<TimePoint> FArmed;  // what FTimer is set to, as the UI thread last left it
-  bool FGameLoop = true;
-  std::thread FThread;
-};
+void Fallback::Arm(TimePoint at) {
+  if (FArmed == at) return;
+  SetTimerAt(FTimer, at);
+  FArmed = at;
+}
 
-// A waitable timer that the game's loop waits on beside its messages, served on the UI thread
-// as soon as it fires: on Windows, where setting a timer and waiting cost the kernel little.
+// A loop other than the game's is serving, or the game's is held up past the guard. A wake-up
+// for a due time since served or moved finds nothing due, and sets the timer again.
+LRESULT Fallback::Fired(void*, UINT, WPARAM, LPARAM lParam) {
+  auto* fallback = reinterpret_cast<Fallback*>(lParam);
+  if (std::find(Live().begin(), Live().end(), fallback) == Live().end()) return 0;
+  if (fallback->FGameLoop) ++FLoopsFound;
+  fallback->FArmed.reset();
+  fallback->FGameLoop = false;
+  fallback->FClock.WakeUp();
+  return 0;
+}
+
+void Fallback::Serve() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  HANDLE handles[] = {FStop, FTimer};
+  while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+    PostMessageW(MessageWindow(), kWakeMessage, 0, reinterpret_cast<LPARAM>(this));
+}
+
+namespace {
+
+// A waitable timer (high-resolution where the system has them) that the game's loop waits on
+// beside its messages, served on the UI thread as soon as it fires: what Windows runs.
 class WaitableTimerWaker : public RealClock::Waker {
  public:
   static std::unique_ptr<WaitableTimerWaker> Make(RealClock& clock) {
@@ -204,51 +186,6 @@ class WaitableTimerWaker : public RealClock::Waker {
   bool FPrecise;
 };
 
-// The game's loop wakes at the due time by itself, with no timer object: it waits for its
-// messages with a timeout and sleeps the last stretch (see ServeOne). Under Wine, where every
-// call on a kernel object is a round trip to Wine's server, this costs one such call a step
-// where a waitable timer costs three, and lands within a fraction of a millisecond of the due
-// time where the server's timers fire up to a millisecond and more late. On Windows the sleep
-// has the system's tick, which the waitable timer has not.
-class TimedWaitWaker : public RealClock::Waker {
- public:
-  static std::unique_ptr<TimedWaitWaker> Make(RealClock& clock) {
-    std::unique_ptr<Fallback> fallback = Fallback::Make(clock);
-    if (!fallback) return nullptr;
-    return std::unique_ptr<TimedWaitWaker>(new TimedWaitWaker(clock, std::move(fallback)));
-  }
-
-  ~TimedWaitWaker() override {
-    RemoveLoopMoment(FMoment);
-    FFallback.reset();
-  }
-
-  void WakeAt(std::optional<TimePoint> at) override {
-    FMoment.at = at;
-    FFallback->Follow(at);
-  }
-
-  std::string Name() const override { return "timed wait of the message loop"; }
-
- private:
-  TimedWaitWaker(RealClock& clock, std::unique_ptr<Fallback> fallback)
-      : FClock(clock), FFallback(std::move(fallback)) {
-    FMoment.handler = &TimedWaitWaker::Fired;
-    FMoment.context = this;
-    AddLoopMoment(FMoment);
-  }
-
-  static void Fired(void* context) {
-    auto* waker = static_cast<TimedWaitWaker*>(context);
-    waker->FMoment.at.reset();
-    waker->FClock.WakeUp();
-  }
-
-  RealClock& FClock;
-  std::unique_ptr<Fallback> FFallback;
-  LoopMoment FMoment;
-};
-
 // The message window's SetTimer: no thread, whole milliseconds at the system's timer
 // resolution, at least USER_TIMER_MINIMUM.
 class SetTimerWaker : public RealClock::Waker {
@@ -295,12 +232,6 @@ class SetTimerWaker : public RealClock::Waker {
   RealClock& FClock;
 };
 
-// Whether the program runs under Wine, whose costs differ from Windows' (see the wakers).
-bool UnderWine() {
-  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
-  return wine;
-}
-
 }  // namespace
 
 void GameLoopWaits() {
@@ -311,13 +242,19 @@ void SystemLoopBegins() {
   Fallback::SystemLoopBegins();
 }
 
+long ModalLoopsFound() {
+  return Fallback::LoopsFound();
+}
+
 std::unique_ptr<RealClock> MakeClock(Waker waker) {
   return std::make_unique<RealClock>(
       [waker](RealClock& clock) -> std::unique_ptr<RealClock::Waker> {
         Waker chosen = waker;
+        // Wine's own waker only under Wine, where its loop wakes the clock by itself: see
+        // Win32Wine.cpp. Windows runs the waitable timer.
         if (chosen == Waker::Best) chosen = UnderWine() ? Waker::TimedWait : Waker::WaitableTimer;
         if (chosen == Waker::TimedWait)
-          if (auto timed = TimedWaitWaker::Make(clock)) return timed;
+          if (auto timed = MakeTimedWaitWaker(clock)) return timed;
         if (chosen == Waker::WaitableTimer)
           if (auto timer = WaitableTimerWaker::Make(clock)) return timer;
         return std::make_unique<SetTimerWaker>(clock);
