@@ -118,9 +118,17 @@ TEST(RealClockModalLoop, AnErrorBoxDoesNotStopTheRace) {
     vcl::RealClock& clock = *made;
     // Wine shows and hides the box in round trips to the window manager, which a loaded machine
     // can make longer than a stall: once in a few runs here, either as it opens or as it closes.
+    long found = 0;
     modal_race::ExpectTheRaceGoesOnInTheBox(
-        clock, [] { ShowAndCloseTheBox("Not enough timers available"); },
+        clock,
+        [&found] {
+          const long before = vcl::win32::ModalLoopsFound();
+          ShowAndCloseTheBox("Not enough timers available");
+          found = vcl::win32::ModalLoopsFound() - before;
+        },
         [&clock] { RunUntil([&clock] { return clock.LiveTimers() == 0; }); }, 1);
+    // The box's loop is told to the clock as it begins, not found by the guard a stall later.
+    EXPECT_EQ(found, 0);
   }
 }
 
@@ -136,6 +144,7 @@ void CALLBACK CloseTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
 struct HeldRace {
   std::vector<std::string> trace;
   int stepsHeld = 0;
+  long loopsFound = 0;  // by the clocks' guards while the loop held
 };
 HeldRace RaceHeldAtStep10(vcl::RealClock& clock, const std::function<void(TForm1&)>& hold) {
   HeldRace run;
@@ -150,9 +159,11 @@ HeldRace RaceHeldAtStep10(vcl::RealClock& clock, const std::function<void(TForm1
       step(sender);
       if (++steps != 10) return;
       Harness().Post([&] {
+        const long found = vcl::win32::ModalLoopsFound();
         holding = true;
         hold(form);
         holding = false;
+        run.loopsFound = vcl::win32::ModalLoopsFound() - found;
       });
     });
   });
@@ -177,6 +188,7 @@ TEST(RealClockModalLoop, TheSystemMenuDoesNotStopTheRace) {
     EXPECT_TRUE(opened);
     EXPECT_GT(real.stepsHeld, 1);  // lane 1 steps every 10 to 90 ms
     EXPECT_EQ(clock.Stalls(), 0);
+    EXPECT_EQ(real.loopsFound, 0);
     EXPECT_EQ(real.trace, Replay(real.trace));
   }
 }
@@ -200,9 +212,47 @@ TEST(RealRace, ServesInputBetweenSteps) {
   }
 }
 
+// A countdown that runs `fired` at its events.
+struct Countdown final : vcl::TimerClient {
+  std::function<void()> fired;
+  void TimerFired() override { fired(); }
+};
+
+// Input that comes while a step runs long, longer than the 20 ms that the loop may go without
+// looking at its queue, is served before the next step, due soon after the long one ends.
+TEST(RealRace, ServesInputThatCameInALongStepBeforeTheNextStep) {
+  constexpr int kLongMs = 25, kThenMs = 15;
+  for (Waker waker : kWakers) {
+    std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
+    vcl::RealClock& clock = *made;
+    SCOPED_TRACE(clock.WakerName());
+    std::vector<std::string> order;
+    Countdown longStep, nextStep;
+    longStep.fired = [&] {
+      clock.Disarm(longStep);
+      clock.Arm(nextStep, kLongMs + kThenMs);
+      Harness().Post([&order] { order.push_back("input"); });
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongMs);
+      while (std::chrono::steady_clock::now() < end) {
+      }
+      order.push_back("long step");
+    };
+    nextStep.fired = [&] {
+      clock.Disarm(nextStep);
+      order.push_back("next step");
+    };
+    clock.Arm(longStep, 10);
+    RunUntil([&order] { return order.size() == 3; });
+    clock.Disarm(longStep);
+    clock.Disarm(nextStep);
+    EXPECT_EQ(order, (std::vector<std::string>{"long step", "input", "next step"}));
+  }
+}
+
 // A modal loop that says nothing of itself, as another library's dialog would run one: a plain
 // GetMessage loop, held for 300 ms mid-race. The clock finds it once its guard fires, a stall at
-// the most, and steps in it from then on; the race is its replay.
+// the most, and steps in it from then on (SetTimer's timer is served by any loop and has no
+// guard); the race is its replay.
 TEST(RealClockModalLoop, AnUnannouncedLoopDoesNotStopTheRace) {
   for (Waker waker : kWakers) {
     std::unique_ptr<vcl::RealClock> made = vcl::win32::MakeClock(waker);
@@ -220,6 +270,7 @@ TEST(RealClockModalLoop, AnUnannouncedLoopDoesNotStopTheRace) {
     });
     EXPECT_GT(real.stepsHeld, 1);
     EXPECT_LE(clock.Stalls(), 1);
+    EXPECT_EQ(real.loopsFound, waker == Waker::SetTimer ? 0 : 1);
     EXPECT_EQ(real.trace, Replay(real.trace));
   }
 }
