@@ -10,25 +10,81 @@
 set -u
 what="$1"
 game="$2"
-fail=0
+fail=0 failed=0
 say() { echo "$*"; }
-bad() { echo "FAIL: $*"; fail=1; }
+bad() {
+  echo "FAIL: $*"
+  fail=1 failed=1
+}
+# Ends a case: "ok" only when nothing in it failed.
+passed() {
+  [ "$failed" = 1 ] || say "ok: $1"
+  failed=0
+}
+give_up() {
+  bad "$*"
+  exit 1
+}
+# Whether every argument is an integer: what the X tools print is read as numbers, never run.
+numbers() {
+  for v; do case $v in '' | *[!0-9-]*) return 1 ;; esac; done
+}
+
+# Everything this script starts is ended on every way out, the game first, then the servers,
+# the last started first; all that they write goes into a folder of the script's own.
+tmp=$(mktemp -d)
+pid="" servers=""
+stop() {
+  kill "$1" 2>/dev/null || return 0
+  n=0
+  while kill -0 "$1" 2>/dev/null && [ $n -lt 50 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+# shellcheck disable=SC2317 # run by the trap
+finish() {
+  [ -z "$pid" ] || stop "$pid"
+  for server in $servers; do stop "$server"; done
+  rm -rf "$tmp"
+}
+trap finish EXIT
+trap 'exit 2' HUP INT TERM
+XDG_RUNTIME_DIR="$tmp/run" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
+export XDG_RUNTIME_DIR XDG_CACHE_HOME XDG_CONFIG_HOME
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 no_display() {
-  # $1: how, $2: the line expected on stderr, $3...: the environment; expects exit status 1.
+  # $1: how, $2: the line expected on stderr (a pattern: * stands for words that are not the
+  # game's), $3...: the environment; expects exit status 1.
   how="$1" expect="$2"
   shift 2
   err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$@" "$game" 2>&1 >/dev/null)
   status=$?
-  [ "$err" = "$expect" ] || bad "$how: stderr is '$err', not '$expect'"
+  # shellcheck disable=SC2254
+  case $err in
+    $expect) ;;
+    *) bad "$how: stderr is '$err', not '$expect'" ;;
+  esac
   [ "$status" -eq 1 ] || bad "$how: exit status $status, not 1"
-  say "ok: $how"
+  passed "$how"
 }
 
-# Waits up to $2 tenths of a second for process $1 to end; its status is in $status.
-wait_for() {
-  pid=$1 n=0
-  while kill -0 "$pid" 2>/dev/null && [ $n -lt "$2" ]; do
+# Starts the game with the environment given, its output into $tmp/out.
+start_game() {
+  env "$@" "$game" >"$tmp/out" 2>&1 &
+  pid=$!
+}
+
+# What the game said, for a failure: its output less Wayland's protocol lines.
+said() { grep -v '^\[' "$tmp/out" | head -n 20; }
+
+# Waits up to $1 tenths of a second for the game to end; its status is in $status.
+wait_for_game() {
+  n=0
+  while kill -0 "$pid" 2>/dev/null && [ $n -lt "$1" ]; do
     sleep 0.1
     n=$((n + 1))
   done
@@ -40,14 +96,22 @@ wait_for() {
     wait "$pid"
     status=$?
   fi
+  pid=""
 }
 
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
   xvfb=$!
+  servers="$xvfb $servers"
+  # -displayfd: the display's number, written once the server takes connections.
   n=0
-  while [ ! -s "$tmp/display" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
-  DISPLAY=":$(cat "$tmp/display")"
+  while [ ! -s "$tmp/display" ] && kill -0 "$xvfb" 2>/dev/null && [ $n -lt 100 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  display=$(cat "$tmp/display")
+  numbers "$display" || give_up "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+  DISPLAY=":$display"
   export DISPLAY
 }
 
@@ -57,31 +121,48 @@ runner_at() {
   awk -v d="$darkest" 'BEGIN { exit !(d < 0.5) }'
 }
 
+# The game's window's client area: its origin on the screen and its size, "X Y W H", as
+# xwininfo tells them (xdotool's geometry counts a reparenting window manager's frame twice).
+geometry() {
+  xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
 exits() {
   # Each case starts the game, optionally starts a race or maximises the window, closes it,
   # and expects status 0.
   start_xvfb
-  openbox >/dev/null 2>&1 &
-  wm=$!
+  openbox >"$tmp/openbox.log" 2>&1 &
+  servers="$! $servers"
   # A window mapped before the window manager is ready may never be managed.
   n=0
-  while ! wmctrl -m >/dev/null 2>&1 && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+  while ! wmctrl -m >/dev/null 2>&1 && [ $n -lt 100 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  wmctrl -m >/dev/null 2>&1 || give_up "openbox did not start: $(cat "$tmp/openbox.log")"
   for how in button-idle button-racing closebox-idle closebox-racing button-maximised; do
-    QT_QPA_PLATFORM=xcb "$game" >"$tmp/out" 2>&1 &
-    pid=$!
-    window=""
-    n=0
-    while [ -z "$window" ] && [ $n -lt 100 ]; do
+    start_game QT_QPA_PLATFORM=xcb
+    window="" n=0
+    while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ $n -lt 100 ]; do
       sleep 0.1
       window=$(xdotool search --onlyvisible --name "Вирдалон" 2>/dev/null | head -n 1)
       n=$((n + 1))
     done
-    [ -n "$window" ] || { bad "$how: no window"; kill -9 "$pid"; continue; }
+    if [ -z "$window" ]; then
+      if kill -0 "$pid" 2>/dev/null; then
+        bad "$how: no window in 10 s; the game said: $(said)"
+        stop "$pid"
+      else
+        wait "$pid"
+        bad "$how: no window: the game ended with status $?, saying: $(said)"
+      fi
+      pid=""
+      failed=0
+      continue
+    fi
     # The window manager frames and places a new window: wait until it stands still.
     timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
-    # Its client area's origin on the screen and its size, as xwininfo tells them (xdotool's
-    # geometry counts a reparenting window manager's frame twice).
-    geometry() { xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print "X=" x " Y=" y " W=" w " H=" h}'; }
     before="" now=$(geometry)
     n=0
     while [ "$before" != "$now" ] && [ $n -lt 50 ]; do
@@ -89,12 +170,23 @@ exits() {
       before=$now now=$(geometry)
       n=$((n + 1))
     done
-    eval "$now"
+    read -r X Y W H <<EOF
+$now
+EOF
+    # The frame's width on the left, right, top and bottom, as the window manager tells them.
+    IFS=, read -r left right top bottom <<EOF
+$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+EOF
+    if ! numbers "$X" "$Y" "$W" "$H" "$left" "$right" "$top" "$bottom"; then
+      bad "$how: the window's place cannot be read: '$now', its frame '$left,$right,$top,$bottom'"
+      stop "$pid"
+      pid=""
+      failed=0
+      continue
+    fi
     # The frame opened at the designed place: the client's origin less the frame's left and top.
-    # shellcheck disable=SC2046
-    set -- $(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
-    [ "$((X - $1)),$((Y - $3))" = "192,124" ] ||
-      bad "$how: the frame opened at $((X - $1)),$((Y - $3)), not 192,124"
+    [ "$((X - left)),$((Y - top))" = "192,124" ] ||
+      bad "$how: the frame opened at $((X - left)),$((Y - top)), not 192,124"
     # The buttons' centres, from the window's client origin.
     click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
     case "$how" in
@@ -112,8 +204,14 @@ exits() {
           wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
           sleep 0.5
           n=0
-          while [ "$(geometry)" != "$now" ] && [ $n -lt 30 ]; do sleep 0.1; n=$((n + 1)); done
-          [ "$(geometry)" = "$now" ] || { bad "$how: maximised, try $time: from $now to $(geometry)"; break; }
+          while [ "$(geometry)" != "$now" ] && [ $n -lt 30 ]; do
+            sleep 0.1
+            n=$((n + 1))
+          done
+          [ "$(geometry)" = "$now" ] || {
+            bad "$how: maximised, try $time: from $now to $(geometry)"
+            break
+          }
         done
         ;;
     esac
@@ -122,11 +220,10 @@ exits() {
       closebox-*) wmctrl -i -c "$window" ;;
     esac
     # A hang guard, generous for sanitizer builds: a clean exit takes a few milliseconds.
-    wait_for "$pid" 50
-    if [ "$status" = 0 ]; then say "ok: $how"; else bad "$how: exit status $status: $(cat "$tmp/out")"; fi
+    wait_for_game 50
+    [ "$status" = 0 ] || bad "$how: exit status $status: $(said)"
+    passed "$how"
   done
-  kill "$wm" "$xvfb" 2>/dev/null
-  wait 2>/dev/null
 }
 
 wayland() {
@@ -135,16 +232,18 @@ wayland() {
   # weston on its X11 backend, on Xvfb: a real compositor whose output is one X window at 0,0,
   # so that what the screen shows and where xdotool clicks are in the compositor's own pixels.
   start_xvfb
-  XDG_RUNTIME_DIR="$tmp/run"
-  export XDG_RUNTIME_DIR
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
   # A black desktop and no panel: the game's window is all that is not black.
   printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff000000\npanel-position=none\nlocking=false\nanimation=none\nstartup-animation=none\n' >"$tmp/weston.ini"
   weston --backend=x11-backend.so --use-pixman --socket=wl-test --config="$tmp/weston.ini" \
     --width=1280 --height=800 >"$tmp/weston.log" 2>&1 &
   weston=$!
+  servers="$weston $servers"
   n=0
-  while [ ! -S "$XDG_RUNTIME_DIR/wl-test" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+  while [ ! -S "$XDG_RUNTIME_DIR/wl-test" ] && kill -0 "$weston" 2>/dev/null && [ $n -lt 100 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  [ -S "$XDG_RUNTIME_DIR/wl-test" ] || give_up "weston did not start: $(tail -n 20 "$tmp/weston.log")"
   # weston moves its pointer by the X pointer's moves, stopping at its output's edges: from the
   # far corner to 0,0 both stand at 0,0, and from then on at the same place.
   xdotool mousemove 1279 799
@@ -154,26 +253,26 @@ wayland() {
   # the end, and so does Mesa's driver, loaded by Qt's EGL set-up, with allocations that no
   # suppression can name once the driver is unloaded at exit. The game's own leaks are checked
   # under X and offscreen.
-  env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wl-test WAYLAND_DEBUG=1 \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$game" >"$tmp/out" 2>&1 &
-  pid=$!
+  start_game -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wl-test WAYLAND_DEBUG=1 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   # The window's surface, as the box of all that is not black (the pointer's corner aside):
   # width, height, left, top.
   surface() { import -window root png:- | convert - -fill black -draw 'rectangle 0,0 31,31' -trim -format '%w %h %X %Y' info: | tr -d +; }
   box="" n=0
-  while [ $n -lt 100 ]; do
+  while kill -0 "$pid" 2>/dev/null && [ $n -lt 100 ]; do
     sleep 0.1
     box=$(surface)
-    # shellcheck disable=SC2086
-    set -- $box 0 0 0 0
-    [ "$1" -ge 940 ] && [ "$2" -ge 536 ] && break
+    read -r W H L T <<EOF
+$box
+EOF
+    numbers "$W" "$H" && [ "$W" -ge 940 ] && [ "$H" -ge 536 ] && break
     n=$((n + 1))
   done
-  # shellcheck disable=SC2086
-  set -- $box 0 0 0 0
-  W=$1 H=$2 L=$3 T=$4
-  if [ "$W" -lt 940 ] || [ "$H" -lt 536 ]; then
-    bad "wayland: no window ($box): $(grep -v '^\[' "$tmp/out" | head -n 5)"
+  read -r W H L T <<EOF
+$box
+EOF
+  if ! numbers "$W" "$H" "$L" "$T" || [ "$W" -lt 940 ] || [ "$H" -lt 536 ]; then
+    bad "wayland: no window ($box): the game said: $(said)"
   else
     # Qt draws its own title bar above the client area and a 3-pixel border around both.
     X=$((L + 3)) Y=$((T + H - 3 - 536))
@@ -187,8 +286,11 @@ wayland() {
     # Qt's title bar's maximise button, second from the right.
     click $((L + W - 40)) $((T + 15))
     n=0
-    while [ "$(surface)" != "$box" ] && [ $n -lt 30 ]; do sleep 0.1; n=$((n + 1)); done
-    kill -0 "$pid" 2>/dev/null || bad "wayland: maximised, the game died: $(grep -v '^\[' "$tmp/out")"
+    while [ "$(surface)" != "$box" ] && [ $n -lt 30 ]; do
+      sleep 0.1
+      n=$((n + 1))
+    done
+    kill -0 "$pid" 2>/dev/null || bad "wayland: maximised, the game died: $(said)"
     grep -q 'set_maximized()' "$tmp/out" || bad "wayland: the maximise button was not pressed"
     grep -q 'unset_maximized()' "$tmp/out" || bad "wayland: the maximise was not refused"
     [ "$(surface)" = "$box" ] || bad "wayland: maximised, the window went from $box to $(surface)"
@@ -199,16 +301,16 @@ wayland() {
     for _ in 1 2 3 4 5; do
       click $((X + 292)) $((Y + 452))
       n=0
-      while kill -0 "$pid" 2>/dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n + 1)); done
+      while kill -0 "$pid" 2>/dev/null && [ $n -lt 20 ]; do
+        sleep 0.1
+        n=$((n + 1))
+      done
       kill -0 "$pid" 2>/dev/null || break
     done
   fi
-  wait_for "$pid" 50
-  if [ "$status" = 0 ]; then say "ok: wayland"; else bad "wayland: exit status $status: $(grep -v '^\[' "$tmp/out")"; fi
-  kill "$weston" 2>/dev/null
-  wait "$weston" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
+  wait_for_game 50
+  [ "$status" = 0 ] || bad "wayland: exit status $status: $(said)"
+  passed wayland
 }
 
 messages() {
@@ -222,11 +324,9 @@ messages() {
   XDG_RUNTIME_DIR=/nonexistent/virdalon QT_QPA_PLATFORM=offscreen "$bare" >/dev/null 2>"$tmp/bare"
   [ -s "$tmp/bare" ] || bad "messages: the bare program printed nothing"
   cmp -s "$tmp/game" "$tmp/bare" || bad "messages: '$(cat "$tmp/game")', where Qt prints '$(cat "$tmp/bare")'"
-  say "ok: messages"
+  passed messages
 }
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 case "$what" in
   no-display)
     no_display "neither display set" \
@@ -236,10 +336,14 @@ case "$what" in
       DISPLAY=:987654
     no_display "wayland asked for, WAYLAND_DISPLAY not set" \
       "virdalon: cannot connect to a display (WAYLAND_DISPLAY is not set: Failed to create wl_display (No such file or directory))" \
-      QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$tmp"
+      QT_QPA_PLATFORM=wayland
     no_display "a Wayland session whose compositor is gone, no X" \
       "virdalon: cannot connect to a display (WAYLAND_DISPLAY=wayland-9: Failed to create wl_display (No such file or directory); DISPLAY is not set)" \
-      WAYLAND_DISPLAY=wayland-9 XDG_RUNTIME_DIR="$tmp"
+      WAYLAND_DISPLAY=wayland-9
+    # Qt's other Wayland platforms fail as Wayland's does, each with its own words.
+    no_display "wayland-egl asked for, its compositor gone" \
+      "virdalon: cannot connect to a display (WAYLAND_DISPLAY=wayland-9: *)" \
+      QT_QPA_PLATFORM=wayland-egl WAYLAND_DISPLAY=wayland-9
     no_display "no such platform" \
       "virdalon: cannot connect to a display (Could not find the Qt platform plugin \"nowhere\")" \
       QT_QPA_PLATFORM=nowhere
@@ -247,6 +351,9 @@ case "$what" in
   exit) exits ;;
   wayland) wayland "$3" ;;
   messages) messages "$3" ;;
-  *) echo "usage: $0 no-display|exit|wayland|messages GAME [ID|BARE]" >&2; exit 2 ;;
+  *)
+    echo "usage: $0 no-display|exit|wayland|messages GAME [ID|BARE]" >&2
+    exit 2
+    ;;
 esac
 exit $fail
