@@ -9,46 +9,89 @@ set -u
 run=$1 prefix=$2 game=$3 finished=$4
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
+# What this script starts is ended on every way out: the game, then the window manager; all that
+# they write goes into a folder of the script's own.
 tmp=$(mktemp -d)
+pid="" wm=""
+stop() {
+  kill "$1" 2>/dev/null || return 0
+  n=0
+  while kill -0 "$1" 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+# shellcheck disable=SC2317 # run by the trap
+finish() {
+  [ -z "$pid" ] || stop "$pid"
+  [ -z "$wm" ] || stop "$wm"
+  rm -rf "$tmp"
+}
+trap finish EXIT
+trap 'exit 2' HUP INT TERM
+XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
+export XDG_CACHE_HOME XDG_CONFIG_HOME
+# Whether every argument is an integer: what the X tools print is read as numbers, never run.
+numbers() {
+  for v; do case $v in '' | *[!0-9-]*) return 1 ;; esac; done
+}
+
 "$run" --prefix "$prefix" --start || { echo "FAIL: no Wine session"; exit 1; }
 DISPLAY=$(cut -d' ' -f2 "$prefix.xvfb")
 export DISPLAY
-openbox >/dev/null 2>&1 &
+openbox >"$tmp/openbox.log" 2>&1 &
 wm=$!
-trap 'kill "$wm" 2>/dev/null; rm -rf "$tmp"' EXIT
 n=0
-while ! wmctrl -m >/dev/null 2>&1 && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+while ! wmctrl -m >/dev/null 2>&1 && kill -0 "$wm" 2>/dev/null && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+wmctrl -m >/dev/null 2>&1 || { bad "openbox did not start on $DISPLAY: $(cat "$tmp/openbox.log")"; exit 1; }
 
-# Waits up to $2 tenths of a second for process $1 to end; its status is in $status.
-wait_for() {
-  pid=$1 n=0
-  while kill -0 "$pid" 2>/dev/null && [ $n -lt "$2" ]; do sleep 0.1; n=$((n + 1)); done
+# Waits up to $1 tenths of a second for the game to end; its status is in $status.
+wait_for_game() {
+  n=0
+  while kill -0 "$pid" 2>/dev/null && [ $n -lt "$1" ]; do sleep 0.1; n=$((n + 1)); done
   if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    wait "$pid" 2>/dev/null
+    stop "$pid"
     status=timeout
   else
     wait "$pid"
     status=$?
   fi
+  pid=""
 }
+
+# The finished picture with the buttons masked: the screen's is compared with it.
+convert "$finished" -fill black -draw 'rectangle 220,404 365,469' "$tmp/finished.masked.png"
 
 for how in button-idle button-racing closebox-idle closebox-racing altf4-idle; do
   "$run" --prefix "$prefix" "$game" >"$tmp/out" 2>&1 &
   pid=$!
   window="" n=0
-  while [ -z "$window" ] && [ $n -lt 150 ]; do
+  while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ $n -lt 150 ]; do
     sleep 0.1
     window=$(xdotool search --onlyvisible --name "Вирдалон" 2>/dev/null | head -n 1)
     n=$((n + 1))
   done
-  [ -n "$window" ] || { bad "$how: no window"; kill "$pid"; wait "$pid" 2>/dev/null; continue; }
+  if [ -z "$window" ]; then
+    # Ended, even by a signal, wine-run prints what the game said.
+    wait_for_game 0
+    bad "$how: no window (status $status); the game said: $(cat "$tmp/out")"
+    continue
+  fi
   # The window manager frames and places it: wait until its client area stands still.
-  origin() { xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print "X=" x " Y=" y " W=" w " H=" h}'; }
+  origin() {
+    xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+      /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+  }
   before="" now=$(origin) n=0
   while [ "$before" != "$now" ] && [ $n -lt 50 ]; do sleep 0.1; before=$now now=$(origin); n=$((n + 1)); done
-  eval "$now"
-  [ "$W" = 940 ] && [ "$H" = 536 ] || bad "$how: the client area is $W x $H, not 940 x 536"
+  read -r X Y W H <<EOF
+$now
+EOF
+  if ! numbers "$X" "$Y" "$W" "$H"; then
+    wait_for_game 0
+    bad "$how: the window's place cannot be read: '$now'; the game said: $(cat "$tmp/out")"
+    continue
+  fi
+  if [ "$W" != 940 ] || [ "$H" != 536 ]; then bad "$how: the client area is $W x $H, not 940 x 536"; fi
   click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
   case "$how" in
     *-racing)
@@ -62,12 +105,9 @@ for how in button-idle button-racing closebox-idle closebox-racing altf4-idle; d
         xdotool mousemove --sync $((X + 600)) $((Y + 480))
         sleep 4.5
         import -window root -crop 940x536+"$X"+"$Y" +repage "$tmp/screen.png"
-        for file in "$tmp/screen.png" "$finished"; do
-          convert "$file" -fill black -draw 'rectangle 220,404 365,469' "$file.masked.png"
-        done
-        differ=$(compare -metric AE "$tmp/screen.png.masked.png" "$finished.masked.png" null: 2>&1)
+        convert "$tmp/screen.png" -fill black -draw 'rectangle 220,404 365,469' "$tmp/screen.masked.png"
+        differ=$(compare -metric AE "$tmp/screen.masked.png" "$tmp/finished.masked.png" null: 2>&1)
         [ "$differ" = 0 ] || bad "$how: after the race the screen differs from $finished in $differ pixels"
-        rm -f "$finished.masked.png"
       fi
       ;;
   esac
@@ -76,7 +116,7 @@ for how in button-idle button-racing closebox-idle closebox-racing altf4-idle; d
     closebox-*) wmctrl -i -c "$window" ;;
     altf4-*) xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 ;;
   esac
-  wait_for "$pid" 100
+  wait_for_game 100
   if [ "$status" = 0 ]; then echo "ok: $how"; else bad "$how: exit status $status: $(cat "$tmp/out")"; fi
 done
 exit $fail
