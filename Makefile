@@ -85,9 +85,10 @@ bench-windows: windows
 
 # Redraws the Win32 backend's references under tests/references/win32/; look at each.
 references-windows: windows
-	cd $(WINDOWS_BUILD) && run="$(CURDIR)/scripts/wine-run --prefix $$PWD/wine-prefix" && \
-	  DISPLAY= $$run --start && VIRDALON_REDRAW_REFERENCES=1 DISPLAY= $$run ./render_tests.exe; \
-	  status=$$?; $$run --stop; exit $$status
+	cd "$(WINDOWS_BUILD)" && run="$(CURDIR)/scripts/wine-run" && prefix="$$PWD/wine-prefix" && \
+	  DISPLAY= "$$run" --prefix "$$prefix" --start && \
+	  VIRDALON_REDRAW_REFERENCES=1 DISPLAY= "$$run" --prefix "$$prefix" ./render_tests.exe; \
+	  status=$$?; "$$run" --prefix "$$prefix" --stop; exit $$status
 
 # build-windows/virdalon-<version>-win64.zip and the installer virdalon-<version>-win64.exe.
 package-windows: windows

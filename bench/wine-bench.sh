@@ -20,11 +20,11 @@ while [ $# -gt 0 ]; do
 done
 here=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$build/wine-prefix
-run="$here/scripts/wine-run --prefix $prefix"
+run=("$here/scripts/wine-run" --prefix "$prefix")
 tmp=$(mktemp -d)
 cleanup() {
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  $run --stop
+  "${run[@]}" --stop
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -34,7 +34,7 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$tmp/display")"
 export WINEPREFIX=$prefix WINEDEBUG=-all
-$run --start
+"${run[@]}" --start
 
 ticks=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.
