@@ -3,6 +3,7 @@
 # builds it, its file times, the game's copyright stanza, and a notice and a stanza for every
 # font embedded in it.
 #   package_tests.sh as-make SOURCE BUILD OUT      the .deb into OUT, by the Makefile's recipe
+#   package_tests.sh lintian OUT                   not one tag from lintian, pedantic ones included
 #   package_tests.sh file-times SOURCE OUT         every member stamped with the commit's time
 #   package_tests.sh font-notices NOTICES COPYRIGHT FONT...   the game's and each font's licence
 set -eu
@@ -27,6 +28,11 @@ as-make)
     make -s -C "$source" -o build package BUILD="$out" >"$out/make.log" 2>&1 ||
     { cat "$out/make.log"; fail "make package failed"; }
   ls "$out"/virdalon_*.deb >/dev/null
+  ;;
+
+lintian)
+  out=$(lintian --pedantic "$2"/virdalon_*.deb 2>/dev/null) || fail "lintian failed: $out"
+  [ -z "$out" ] || fail "$out"
   ;;
 
 file-times)

@@ -1,0 +1,69 @@
+#!/bin/sh
+# The installed files as the desktop's own tools read them, from an install into a scratch folder.
+#   install_tests.sh into DIR CMAKE BUILD      BUILD installed into DIR, emptied first, so that no
+#                                              file of an earlier run stands in for one that an
+#                                              install rule no longer installs
+#   install_tests.sh launcher FILE             desktop-file-validate has nothing to say of FILE
+#   install_tests.sh icons DIR ID              the icon ID at every size in DIR's hicolor theme
+#   install_tests.sh documents DIR             the licence, the fonts' notices and licence, and a
+#                                              manual page that man reads without a warning
+#   install_tests.sh names-no-folder EXE DIR...  EXE names none of the folders (the same bytes
+#                                              from any clone)
+set -eu
+
+fail() {
+  echo "$*"
+  exit 1
+}
+
+# Passes when the command prints nothing; prints what it said otherwise.
+silent() {
+  out=$("$@" 2>&1) || true
+  [ -z "$out" ] || fail "$out"
+}
+
+case "$1" in
+into)
+  dir=$2 cmake=$3 build=$4
+  rm -rf "$dir"
+  exec "$cmake" --install "$build" --prefix "$dir"
+  ;;
+
+launcher)
+  silent desktop-file-validate "$2"
+  ;;
+
+icons)
+  dir=$2 id=$3
+  for size in 16 24 32 48 64 128 256; do
+    icon=$dir/share/icons/hicolor/${size}x$size/apps/$id.png
+    [ -s "$icon" ] || fail "no icon $icon"
+  done
+  ;;
+
+documents)
+  docs=$2/share/doc/virdalon
+  for file in LICENSE OFL-1.1.txt fonts.txt; do
+    [ -s "$docs/$file" ] || fail "no $docs/$file"
+  done
+  grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$docs/OFL-1.1.txt" || fail "$docs/OFL-1.1.txt is not the OFL"
+  for face in 'Liberation Sans' Blankenburg; do
+    grep -q "$face" "$docs/fonts.txt" || fail "$docs/fonts.txt has no notice for $face"
+  done
+  page=$2/share/man/man6/virdalon.6
+  out=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot read $page: $out"
+  [ -z "$out" ] || fail "$out"
+  ;;
+
+names-no-folder)
+  exe=$2
+  shift 2
+  for dir; do
+    if grep -qaF "$dir" "$exe"; then fail "$exe names $dir"; fi
+  done
+  ;;
+
+*)
+  fail "unknown check $1"
+  ;;
+esac
