@@ -28,7 +28,8 @@ endif
 
 .PHONY: all packages configure build run test bench package assets references format format-check \
         clean windows-configure windows test-windows bench-windows package-windows \
-        references-windows
+        references-windows web-configure web run-web test-web bench-web package-web \
+        web-node-modules
 
 all: build
 
@@ -94,6 +95,47 @@ references-windows: windows
 package-windows: windows
 	cd $(WINDOWS_BUILD) && cpack
 
+# The browser build, compiled with Emscripten into build-web/ and tested in Debian's headless
+# Chromium. Emscripten's JavaScript passes find Debian's acorn only on Debian's node path, which
+# a node from elsewhere does not search.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
+
+web-configure:
+	@sh scripts/ensure-packages scripts/debian-packages-web.txt
+	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+web: web-configure
+	@cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on this machine alone; open the address it prints.
+run-web: web
+	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	@cd $(WEB_BUILD)/page && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The DevTools client the page's tests drive Chromium with, at the versions package-lock.json
+# pins. npm comes with a node from elsewhere; with Debian's it is a package of its own.
+web-node-modules: web-configure
+	@command -v npm >/dev/null 2>&1 || sh scripts/ensure-packages scripts/debian-packages-web-npm.txt
+	@mkdir -p $(WEB_BUILD)/npm
+	@cp tests/web/package.json tests/web/package-lock.json $(WEB_BUILD)/npm/
+	@if ! cmp -s tests/web/package-lock.json $(WEB_BUILD)/npm/node_modules/.package-lock.json.ci; then \
+	  cd $(WEB_BUILD)/npm && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error && \
+	  cp package-lock.json node_modules/.package-lock.json.ci; fi
+
+# The suites under node, and the page in headless Chromium.
+test-web: web web-node-modules
+	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Races in headless Chromium against their replay: stretch, lateness, CPU, first frame.
+bench-web: web web-node-modules build
+	node tests/web/bench.mjs $(WEB_BUILD) $(BUILD)/race-sim
+
+# build-web/virdalon-<version>-web.zip: the page's files, for any static host.
+package-web: web
+	cd $(WEB_BUILD) && cpack
+
 format: packages
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -102,4 +144,4 @@ format-check: packages
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-sanitize build-windows build-windows-i686
+	rm -rf build build-sanitize build-windows build-windows-i686 build-web

@@ -1,0 +1,19 @@
+// What the browser backend's pieces share among themselves.
+#pragma once
+
+#include <memory>
+
+#include "vcl/Forms.h"
+
+namespace vcl::web {
+
+// The carried face that stands in for the font's here, by its file name.
+const char* FaceFile(const TFont& font);
+// 0xRRGGBB; system colours as the page's light scheme has them.
+std::uint32_t ToRgb(TColor color);
+
+std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
+std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent);
+std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent);
+
+}  // namespace vcl::web

@@ -1,0 +1,134 @@
+// The platform in the browser, through Emscripten: what vcl/Platform.h asks for.
+#include <emscripten/emscripten.h>
+
+#include <chrono>
+#include <string_view>
+
+#include "WebCarried.h"
+#include "WebInternals.h"
+#include "WebPage.h"
+
+namespace vcl::web {
+
+namespace {
+
+// Free faces from Debian for the proprietary ones the window was drawn with, as on the
+// desktop; the page knows each by the file it was carried as.
+struct StandIn {
+  const char* family;
+  const char* file;
+};
+constexpr StandIn kStandIns[] = {
+    {"Old English Text MT", "Blankenburg_UNZ1A.ttf"},
+    {"MS Sans Serif", "LiberationSans-Regular.ttf"},
+};
+
+RealClock* TheClock = nullptr;
+
+// The browser's timer, set from performance.now(), the monotonic clock that steady_clock reads
+// here. A hidden tab's timers are held back: the clock sees a stall and pauses.
+class PageWaker : public RealClock::Waker {
+ public:
+  explicit PageWaker(RealClock& clock) { TheClock = &clock; }
+  ~PageWaker() override {
+    vw_wake_at(-1);
+    TheClock = nullptr;
+  }
+  void WakeAt(std::optional<RealClock::TimePoint> at) override {
+    vw_wake_at(at ? std::chrono::duration<double, std::milli>(at->time_since_epoch()).count()
+                  : -1);
+  }
+  std::string Name() const override { return "browser timer"; }
+};
+
+class WebPlatform : public TPlatform {
+ public:
+  // The faces were given to the page before the program started.
+  void Initialize() override {}
+
+  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
+  std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) override {
+    return MakeButtonPeer(button, parent);
+  }
+  std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) override {
+    return MakePanelPeer(panel, parent);
+  }
+
+  TSize TextExtent(const TFont& font, const String& text) override {
+    int size[2] = {0, 0};
+    vw_text_extent(text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold, size);
+    return {size[0], size[1]};
+  }
+
+  TPicture LoadPicture(const String& name) override {
+    int size[2] = {0, 0};
+    if (!vw_carried_picture_size(name.c_str(), size) || size[0] <= 0 || size[1] <= 0) return {};
+    std::vector<std::uint32_t> pixels(std::size_t(size[0]) * std::size_t(size[1]));
+    vw_carried_picture_pixels(name.c_str(), pixels.data());
+    return TPicture(size[0], size[1], std::move(pixels));
+  }
+
+  std::unique_ptr<RealClock> MakeClock() override {
+    return std::make_unique<RealClock>(
+        [](RealClock& clock) { return std::make_unique<PageWaker>(clock); });
+  }
+
+  // The page's own loop runs the program: main's frame stays as it is, its objects alive,
+  // and every event comes from the page.
+  int Run() override {
+    emscripten_exit_with_live_runtime();
+    return 0;
+  }
+
+  void ShowError(const String& title, const String& message, TForm*) override {
+    vw_show_error(title.c_str(), message.c_str());
+  }
+
+  // The page is its own launcher.
+  void SetDesktopFileName(const String&) override {}
+};
+
+}  // namespace
+
+const char* FaceFile(const TFont& font) {
+  for (const StandIn& standIn : kStandIns)
+    if (font.Name == standIn.family) return standIn.file;
+  return kStandIns[1].file;
+}
+
+std::uint32_t ToRgb(TColor color) {
+  if (IsSystemColor(color)) return 0x000000;  // window text on the light scheme
+  return std::uint32_t(RedOf(color) << 16 | GreenOf(color) << 8 | BlueOf(color));
+}
+
+}  // namespace vcl::web
+
+namespace vcl {
+
+std::unique_ptr<TPlatform> MakePlatform(int&, char**, bool) {
+  return std::make_unique<web::WebPlatform>();
+}
+
+}  // namespace vcl
+
+// What the page reads and calls.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int virdalon_web_carried_count() {
+  return int(vcl::web::AllCarried().size());
+}
+EMSCRIPTEN_KEEPALIVE const char* virdalon_web_carried_name(int i) {
+  return vcl::web::AllCarried()[std::size_t(i)].name;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* virdalon_web_carried_bytes(int i) {
+  return vcl::web::AllCarried()[std::size_t(i)].bytes;
+}
+EMSCRIPTEN_KEEPALIVE int virdalon_web_carried_size(int i) {
+  return int(vcl::web::AllCarried()[std::size_t(i)].size);
+}
+
+EMSCRIPTEN_KEEPALIVE void virdalon_web_wake() {
+  if (vcl::web::TheClock) vcl::web::TheClock->WakeUp();
+}
+
+}  // extern "C"
