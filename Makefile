@@ -28,7 +28,7 @@ endif
 
 .PHONY: all packages configure build run test bench package assets references format format-check \
         clean windows-configure windows test-windows bench-windows package-windows \
-        references-windows web-configure web run-web test-web bench-web package-web \
+        references-windows web-configure web run-web test-web package-web \
         web-node-modules
 
 all: build
@@ -104,7 +104,8 @@ export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
 
 web-configure:
 	@sh scripts/ensure-packages scripts/debian-packages-web.txt
-	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DVIRDALON_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
 
 web: web-configure
 	@cmake --build $(WEB_BUILD) -j $(JOBS)
@@ -124,13 +125,10 @@ web-node-modules: web-configure
 	  cd $(WEB_BUILD)/npm && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error && \
 	  cp package-lock.json node_modules/.package-lock.json.ci; fi
 
-# The suites under node, and the page in headless Chromium.
-test-web: web web-node-modules
+# The suites under node, and the page in headless Chromium; the Linux build's race-sim replays
+# the page's races.
+test-web: build web web-node-modules
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
-
-# Races in headless Chromium against their replay: stretch, lateness, CPU, first frame.
-bench-web: web web-node-modules build
-	node tests/web/bench.mjs $(WEB_BUILD) $(BUILD)/race-sim
 
 # build-web/virdalon-<version>-web.zip: the page's files, for any static host.
 package-web: web

@@ -1,6 +1,7 @@
 # The browser build, compiled to WebAssembly with Emscripten (Debian's emscripten), run in any
 # browser and tested in Debian's headless Chromium; the platform-free suites run under node.
-#   virdalon_web_page(TARGET DIR)   makes TARGET a page: DIR/index.html, TARGET.js and .wasm
+#   virdalon_web_page(TARGET DIR [RUNTIME...])   makes TARGET a page: DIR/index.html, TARGET.js
+#                                               and .wasm, with Emscripten's RUNTIME functions
 include(WebCarried)
 
 # C++ exceptions are caught where events are dispatched, as on every platform.
@@ -18,8 +19,9 @@ function(virdalon_web_page target dir)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
   # Started by the page once the faces and pictures it carries are ready (vcl/web/WebPage.js).
   # The page is written by hand: Emscripten's own would be minified by a tool Debian lacks.
-  target_link_options(${target} PRIVATE -sENVIRONMENT=web -sINVOKE_RUN=0
-                      -sEXPORTED_RUNTIME_METHODS=callMain -sTEXTDECODER=2)
+  list(JOIN ARGN "," runtime)
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web -sINVOKE_RUN=0 -sTEXTDECODER=2
+                      -sEXPORTED_RUNTIME_METHODS=callMain$<$<BOOL:${runtime}>:,${runtime}>)
   set(VIRDALON_PAGE_SCRIPT ${target}.js)
   set(VIRDALON_PAGE_TITLE "Вирдалон")
   configure_file(${VIRDALON_WEB_PAGE_TEMPLATE} ${dir}/index.html @ONLY)

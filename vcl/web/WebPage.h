@@ -28,8 +28,8 @@ void vw_tab_order(const int* ids, int count);
 void vw_icon(const char* pictureName);
 void vw_show(int id);
 void vw_close(int id);
-void vw_control_text(std::uintptr_t key, const char* text, int left, int top, int width,
-                     int height);
+void vw_control_text(std::uintptr_t key, const char* name, const char* text, int left, int top,
+                     int width, int height);
 
 // Painting the form's canvas, clipped to the rectangles between begin and end.
 void vw_request_paint();

@@ -6,7 +6,7 @@ var LibraryVirdalonPage = {
     elements: [null],  // element ids: the form's root, its buttons and panels
     pictures: [null],  // picture ids: a canvas holding each picture's pixels
     decoded: {},       // carried pictures by file name: {width, height, data (RGBA)}
-    texts: new Map(),  // per graphic control: its text for assistive technology
+    texts: null,       // per graphic control: its text for assistive technology (a Map)
     form: null,        // the form's root: {root, canvas, ctx, texts}
     measure: null,     // a context that only measures text
     paintPending: false,
@@ -14,6 +14,7 @@ var LibraryVirdalonPage = {
     closed: false,
 
     Hook: function() {
+      VW.texts = new Map();
       // Everything the program carries is ready before it starts: its faces are the page's
       // and its pictures are decoded, so that the first frame is whole.
       Module['onRuntimeInitialized'] = function() {
@@ -70,54 +71,71 @@ var LibraryVirdalonPage = {
 
     // Device pixels: every edge goes through the same rounding, so that rectangles that meet
     // in the form's pixels meet in the screen's too, at any ratio, and leave nothing behind.
-    DeviceX: function(x) { return Math.round(x * VW.form.scaleX); },
-    DeviceY: function(y) { return Math.round(y * VW.form.scaleY); },
+    // A device pixel belongs to the form's pixel under its centre.
+    DeviceX: function(x) { return Math.ceil(x * VW.form.scaleX - 0.5); },
+    DeviceY: function(y) { return Math.ceil(y * VW.form.scaleY - 0.5); },
     DeviceRect: function(context, l, t, r, b) {
       var x = VW.DeviceX(l), y = VW.DeviceY(t);
       context.rect(x, y, VW.DeviceX(r) - x, VW.DeviceY(b) - y);
     },
 
-    // The canvas's own pixels match the screen's: its backing store is the size in device
-    // pixels that the browser gives it.
+    // The canvas's own pixels are the screen's: its backing store is its size in device pixels,
+    // and it stands at the page's origin, on a device pixel at any ratio.
     Resize: function() {
       var form = VW.form;
       if (!form) return;
       var ratio = window.devicePixelRatio || 1;
-      var width = form.width, height = form.height;
-      var deviceWidth = form.deviceWidth || Math.round(width * ratio);
-      var deviceHeight = form.deviceHeight || Math.round(height * ratio);
-      form.canvas.style.width = width + 'px';
-      form.canvas.style.height = height + 'px';
+      var deviceWidth = Math.round(form.width * ratio);
+      var deviceHeight = Math.round(form.height * ratio);
+      form.canvas.style.width = form.width + 'px';
+      form.canvas.style.height = form.height + 'px';
       if (form.canvas.width !== deviceWidth || form.canvas.height !== deviceHeight) {
         form.canvas.width = deviceWidth;
         form.canvas.height = deviceHeight;
       }
-      form.scaleX = deviceWidth / Math.max(1, width);
-      form.scaleY = deviceHeight / Math.max(1, height);
+      form.scaleX = deviceWidth / Math.max(1, form.width);
+      form.scaleY = deviceHeight / Math.max(1, form.height);
       form.ctx.imageSmoothingEnabled = false;
       Module['_virdalon_web_invalidate_all']();
     },
 
+    // A new ratio (the page zoomed, the window moved to another screen) redraws it all.
     WatchRatio: function() {
-      var form = VW.form;
-      if (typeof ResizeObserver === 'function') {
-        new ResizeObserver(function(entries) {
-          var box = entries[0].devicePixelContentBoxSize;
-          if (!box || !box[0]) return;
-          form.deviceWidth = box[0].inlineSize;
-          form.deviceHeight = box[0].blockSize;
-          VW.Resize();
-        }).observe(form.canvas);
+      matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+          .addEventListener('change', function() {
+            VW.Resize();
+            VW.WatchRatio();
+          }, {once: true});
+    },
+
+    // The picture at the form's ratio, each of its pixels the block of device pixels that
+    // DeviceX and DeviceY give it: drawn one to one, never sampled by the browser.
+    Enlarged: function(id) {
+      var form = VW.form, source = VW.pictures[id];
+      var key = form.scaleX + 'x' + form.scaleY;
+      source.enlarged = source.enlarged || {};
+      if (source.enlarged[key]) return source.enlarged[key];
+      if (form.scaleX === 1 && form.scaleY === 1) return source.enlarged[key] = source;
+      var width = source.width, height = source.height;
+      var deviceWidth = VW.DeviceX(width), deviceHeight = VW.DeviceY(height);
+      var from = source.getContext('2d').getImageData(0, 0, width, height).data;
+      var canvas = document.createElement('canvas');
+      canvas.width = deviceWidth;
+      canvas.height = deviceHeight;
+      var context = canvas.getContext('2d');
+      var image = context.createImageData(deviceWidth, deviceHeight), to = new Uint32Array(image.data.buffer);
+      var pixels = new Uint32Array(from.buffer, from.byteOffset, width * height);
+      var xs = new Int32Array(deviceWidth);
+      for (var x = 0; x < width; ++x)
+        for (var d = VW.DeviceX(x); d < VW.DeviceX(x + 1); ++d) xs[d] = x;
+      for (var y = 0; y < height; ++y) {
+        for (var dy = VW.DeviceY(y); dy < VW.DeviceY(y + 1); ++dy) {
+          var row = dy * deviceWidth, sourceRow = y * width;
+          for (var dx = 0; dx < deviceWidth; ++dx) to[row + dx] = pixels[sourceRow + xs[dx]];
+        }
       }
-      var watch = function() {
-        matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
-            .addEventListener('change', function() {
-              form.deviceWidth = form.deviceHeight = 0;
-              VW.Resize();
-              watch();
-            }, {once: true});
-      };
-      watch();
+      context.putImageData(image, 0, 0);
+      return source.enlarged[key] = canvas;
     },
 
     RequestPaint: function() {
@@ -286,7 +304,6 @@ var LibraryVirdalonPage = {
       element.style.height = height + 'px';
       VW.form.width = width;
       VW.form.height = height;
-      VW.form.deviceWidth = VW.form.deviceHeight = 0;
       VW.Resize();
       return;
     }
@@ -360,18 +377,20 @@ var LibraryVirdalonPage = {
     element.hidden = true;
     VW.WakeAt(null);
     VW.closed = true;
-    window.close();
+    // Only a window that a script opened may close itself; any other would say so.
+    if (window.opener) window.close();
     var ended = document.getElementById('virdalon-ended');
     if (ended) ended.hidden = false;
   },
 
   // What assistive technology reads for a graphic control: its text, where it shows.
   vw_control_text__deps: ['$VW'],
-  vw_control_text: function(key, text, left, top, width, height) {
+  vw_control_text: function(key, name, text, left, top, width, height) {
     if (!VW.form) return;
     var node = VW.texts.get(key);
     if (!node) {
       node = document.createElement('div');
+      node.dataset.name = UTF8ToString(name);
       VW.form.texts.appendChild(node);
       VW.texts.set(key, node);
     }
@@ -408,12 +427,18 @@ var LibraryVirdalonPage = {
     context.fillRect(x, y, VW.DeviceX(right) - x, VW.DeviceY(bottom) - y);
   },
 
-  // The part of the picture at whole device pixels, each of its pixels a block of them.
+  // The part of the picture at whole device pixels, each of its pixels a block of them. The
+  // whole picture is placed and the part clipped out of it, so that a part repainted shows
+  // the very device pixels that the whole did, at any ratio.
   vw_draw__deps: ['$VW'],
   vw_draw: function(picture, sx, sy, width, height, x, y) {
-    var dx = VW.DeviceX(x), dy = VW.DeviceY(y);
-    VW.form.ctx.drawImage(VW.pictures[picture], sx, sy, width, height, dx, dy,
-                          VW.DeviceX(x + width) - dx, VW.DeviceY(y + height) - dy);
+    var context = VW.form.ctx;
+    context.save();
+    context.beginPath();
+    VW.DeviceRect(context, x, y, x + width, y + height);
+    context.clip();
+    context.drawImage(VW.Enlarged(picture), VW.DeviceX(x - sx), VW.DeviceY(y - sy));
+    context.restore();
   },
 
   // Text at the screen's own resolution, its line's top at x, y.

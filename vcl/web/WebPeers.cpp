@@ -71,7 +71,8 @@ TRegion Disjoint(const std::vector<TRect>& rects) {
 template <class Base>
 class ElementPeer : public Base {
  public:
-  ElementPeer(int kind, int parent, const String& name) : FId(vw_create(kind, parent, name.c_str())) {}
+  ElementPeer(int kind, int parent, const String& name)
+      : FId(vw_create(kind, parent, name.c_str())) {}
   ~ElementPeer() override { vw_destroy(FId); }
   ElementPeer(const ElementPeer&) = delete;
   ElementPeer& operator=(const ElementPeer&) = delete;
@@ -92,7 +93,8 @@ class ElementPeer : public Base {
   void SetTabOrder(const std::vector<TWindowPeer*>& chain) override {
     std::vector<int> ids;
     for (TWindowPeer* peer : chain)
-      if (auto* element = dynamic_cast<ElementPeer<TWindowPeer>*>(peer)) ids.push_back(element->Id());
+      if (auto* element = dynamic_cast<ElementPeer<TWindowPeer>*>(peer))
+        ids.push_back(element->Id());
     vw_tab_order(ids.data(), int(ids.size()));
   }
 
@@ -172,8 +174,8 @@ class FormPeer : public ElementPeer<TFormPeer> {
     String text = control.AccessibleText();
     if (text.empty()) return;
     TRect bounds = control.BoundsRect();
-    vw_control_text(reinterpret_cast<std::uintptr_t>(&control), text.c_str(), bounds.Left,
-                    bounds.Top, bounds.Width(), bounds.Height());
+    vw_control_text(reinterpret_cast<std::uintptr_t>(&control), control.Name().c_str(),
+                    text.c_str(), bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   }
 
   void InvalidateAll() { Invalidate(FClient); }
@@ -182,7 +184,8 @@ class FormPeer : public ElementPeer<TFormPeer> {
     TRegion area = Disjoint(FDirty);
     FDirty.clear();
     std::vector<int> rects;
-    for (const TRect& rect : area) rects.insert(rects.end(), {rect.Left, rect.Top, rect.Right, rect.Bottom});
+    for (const TRect& rect : area)
+      rects.insert(rects.end(), {rect.Left, rect.Top, rect.Right, rect.Bottom});
     vw_paint_begin(rects.data(), int(area.size()));
     Canvas canvas;
     FForm.PaintArea(canvas, area);

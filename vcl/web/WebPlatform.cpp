@@ -35,8 +35,7 @@ class PageWaker : public RealClock::Waker {
     TheClock = nullptr;
   }
   void WakeAt(std::optional<RealClock::TimePoint> at) override {
-    vw_wake_at(at ? std::chrono::duration<double, std::milli>(at->time_since_epoch()).count()
-                  : -1);
+    vw_wake_at(at ? std::chrono::duration<double, std::milli>(at->time_since_epoch()).count() : -1);
   }
   std::string Name() const override { return "browser timer"; }
 };

@@ -1,0 +1,58 @@
+// The page that the browser tests and the benchmark drive: the game's own program, which also
+// gives the page what it did, for the test to compare with race-sim's replay. What it adds is
+// read from the page's console through Module:
+//   _virdalon_test_trace()         the trace so far, a line per event (tools/Trace.h)
+//   _virdalon_test_wakeups()       one line per wake-up that delivered: "late first last fired"
+//   _virdalon_test_stalls()        the stalls the clock paused for, and _paused_ms() how long
+//   _virdalon_test_limit_timers(n) leaves room for n countdowns only: the next to start fails
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tools/Trace.h"
+#include "window/Unit1.h"
+
+namespace {
+std::string Trace, WakeUps, Answer;
+vcl::TApplication* App = nullptr;
+}  // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* virdalon_test_trace() {
+  Answer = Trace;
+  return Answer.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* virdalon_test_wakeups() {
+  Answer = WakeUps;
+  return Answer.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int virdalon_test_stalls() {
+  return App->Clock().Stalls();
+}
+EMSCRIPTEN_KEEPALIVE double virdalon_test_paused_ms() {
+  return App->Clock().PausedMs();
+}
+EMSCRIPTEN_KEEPALIVE void virdalon_test_limit_timers(int count) {
+  App->Clock().SetLimit(std::size_t(count));
+}
+}
+
+int main(int argc, char** argv) {
+  vcl::TApplication application(argc, argv);
+  App = &application;
+  application.Initialize();
+  application.SetTitle("Вирдалон");
+  application.CreateForm(Form1);
+  // Lives as main's frame does, which the page's loop keeps.
+  trace::Recorder recorder(*Form1, application.Clock(),
+                           [](const std::string& line) { Trace += line + "\n"; });
+  application.Clock().SetWakeUpObserver([](const vcl::RealClock::WakeUpRecord& r) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.3f %lld %lld %d\n", r.lateMs, (long long)r.firstDue,
+                  (long long)r.lastDue, r.fired);
+    WakeUps += line;
+  });
+  return application.Run();
+}

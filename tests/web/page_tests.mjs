@@ -1,0 +1,222 @@
+// The page in Debian's headless Chromium, as a person meets it: one case per run, named by the
+// first argument, registered with ctest by tests/web/CMakeLists.txt.
+//   node page_tests.mjs CASE
+// Environment: VIRDALON_WEB_NPM (puppeteer-core's folder), VIRDALON_TEST_PAGE (the test page's
+// folder), VIRDALON_REFERENCES (tests/references), VIRDALON_RACE_SIM (the Linux race-sim),
+// VIRDALON_WEB_ZIP (the zip that make package-web makes, for the case that serves it).
+import assert from 'node:assert/strict';
+import {spawn, execFileSync} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+
+import * as h from './harness.mjs';
+
+const env = (name) => {
+  if (!process.env[name]) throw new Error(`${name} is not set`);
+  return process.env[name];
+};
+const references = () => env('VIRDALON_REFERENCES');
+const firstRace = ['2', '4', '5', '3', '1'];
+
+// The picture matches the reference outside what the page draws in its own way.
+async function expectPicture(page, name) {
+  const shot = await h.screenshot(page);
+  const differ = h.differences(shot, h.reference(references(), name), await h.ownDrawing(page));
+  assert.deepEqual(differ, [], `${name}: the page differs from the reference`);
+}
+
+// A race from the first view to its end, started by `start`: the references at both ends, the
+// places, and the trace against race-sim's replay of its press times.
+async function firstRace_(start, {ratio = 1} = {}) {
+  const server = await h.serve(env('VIRDALON_TEST_PAGE'));
+  const game = await h.openGame(server.url, {ratio});
+  try {
+    const {page} = game;
+    assert.equal(await page.title(), 'Вирдалон');
+    await expectPicture(page, 'first-view.png');
+    await start(page);
+    await h.untilFinished(page);
+    assert.deepEqual(await h.places(page), firstRace);
+    await expectPicture(page, 'finished.png');
+    const lines = await h.trace(page);
+    const presses = h.pressTimes(lines);
+    assert.equal(presses.length, 1, lines.join('\n'));
+    assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), presses));
+    assert.deepEqual(game.problems, []);
+  } finally {
+    await game.close();
+    server.close();
+  }
+}
+
+const cases = {
+  // The mouse on the start button.
+  async FirstRaceByClick() {
+    await firstRace_((page) => page.click('[data-name="Button1"]'));
+  },
+
+  // The focus starts on the start button; Tab and Shift+Tab move between the two buttons, which
+  // screen readers read as buttons by their captions, as they read the place labels; Space
+  // presses the focused one.
+  async FirstRaceByKeyboard() {
+    await firstRace_(async (page) => {
+      const focused = () => page.evaluate(() => document.activeElement.dataset.name);
+      assert.equal(await focused(), 'Button1');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'BitBtn1');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      assert.equal(await focused(), 'Button1');
+      const read = [];
+      const walk = (node) => {
+        read.push(`${node.role} ${node.name}`);
+        (node.children || []).forEach(walk);
+      };
+      walk(await page.accessibility.snapshot());
+      for (const node of ['button Старт/рестарт', 'button Выход', 'StaticText 1 дорожка:',
+                          'StaticText 5 дорожка:', 'StaticText ...'])
+        assert.ok(read.includes(node), `${node} in ${read.join(', ')}`);
+      await page.keyboard.press('Space');
+    });
+  },
+
+  // At a ratio of 2 each of the form's pixels is a block of 2 x 2; at 1.5 of 1 or 2 whole
+  // pixels, never a blend.
+  async FirstRaceAtRatio2() {
+    await firstRace_((page) => page.click('[data-name="Button1"]'), {ratio: 2});
+  },
+  async FirstRaceAtRatio1_5() {
+    await firstRace_((page) => page.click('[data-name="Button1"]'), {ratio: 1.5});
+  },
+
+  // A step that finds no timer left shows its error in the page's own dialog; the other lanes
+  // race on behind it, and the start button under it takes no click.
+  async ErrorDialogWithTheRaceGoingOn() {
+    const server = await h.serve(env('VIRDALON_TEST_PAGE'));
+    const game = await h.openGame(server.url);
+    try {
+      const {page} = game;
+      await page.evaluate(() => Module._virdalon_test_limit_timers(4));
+      await page.click('[data-name="Button1"]');
+      const dialog = await page.waitForSelector('dialog.virdalon-error[open]');
+      assert.match(await dialog.evaluate((d) => d.textContent), /Not enough timers available/);
+      const stepsAtOpen = (await h.trace(page)).length;
+      // A click where the start button is, through the dialog's backdrop.
+      const button = await page.$eval('[data-name="Button1"]', (b) => {
+        const r = b.getBoundingClientRect();
+        return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+      });
+      await page.mouse.click(button.x, button.y);
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      const inDialog = await h.trace(page);
+      assert.ok(inDialog.length > stepsAtOpen + 3, `${inDialog.length - stepsAtOpen} steps in the dialog`);
+      assert.equal(h.pressTimes(inDialog).length, 1, 'a press under the dialog');
+      await page.click('dialog.virdalon-error button');
+      await page.waitForSelector('dialog.virdalon-error', {hidden: true});
+      await h.until('four runners in', async () =>
+        (await h.trace(page)).filter((line) => / place=/.test(line)).length === 4);
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+      server.close();
+    }
+  },
+
+  // A page frozen, as a hidden tab's may be, mid-race: the clock takes it as a stall and the
+  // race resumes as after a pause, the same race as its replay.
+  async FrozenTabResumesAsAPause() {
+    const server = await h.serve(env('VIRDALON_TEST_PAGE'));
+    const game = await h.openGame(server.url);
+    try {
+      const {page} = game;
+      await page.click('[data-name="Button1"]');
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const cdp = await page.createCDPSession();
+      await cdp.send('Page.setWebLifecycleState', {state: 'frozen'});
+      await new Promise((resolve) => setTimeout(resolve, 700));
+      await cdp.send('Page.setWebLifecycleState', {state: 'active'});
+      await h.untilFinished(page);
+      assert.ok(await page.evaluate(() => Module._virdalon_test_stalls()) >= 1);
+      assert.ok(await page.evaluate(() => Module._virdalon_test_paused_ms()) >= 500);
+      const lines = await h.trace(page);
+      assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
+      assert.deepEqual(await h.places(page), firstRace);
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+      server.close();
+    }
+  },
+
+  // The exit button ends the game: the form goes, the page says so, nothing runs on.
+  async ExitButtonEndsTheGame() {
+    const server = await h.serve(env('VIRDALON_TEST_PAGE'));
+    const game = await h.openGame(server.url);
+    try {
+      const {page} = game;
+      await page.click('[data-name="Button1"]');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await page.click('[data-name="BitBtn1"]');
+      await page.waitForSelector('.virdalon-form', {hidden: true});
+      await page.waitForSelector('#virdalon-ended', {visible: true});
+      const steps = (await h.trace(page)).length;
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.equal((await h.trace(page)).length, steps, 'steps after the exit');
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+      server.close();
+    }
+  },
+
+  // The zip that make package-web makes, unpacked and served by a plain static server: the game
+  // as it ships, all of it from its own files.
+  async ZipServedByAStaticServer() {
+    const dir = mkdtempSync(join(tmpdir(), 'virdalon-web-'));
+    const python = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+                         {cwd: dir, stdio: ['ignore', 'pipe', 'inherit']});
+    try {
+      execFileSync('unzip', ['-q', env('VIRDALON_WEB_ZIP'), '-d', dir]);
+      const [top] = execFileSync('ls', [dir], {encoding: 'utf8'}).split('\n');
+      const port = await new Promise((resolve, reject) => {
+        python.stdout.on('data', (data) => {
+          const found = /port (\d+)/.exec(String(data));
+          if (found) resolve(found[1]);
+        });
+        python.on('exit', reject);
+      });
+      for (const file of ['index.html', 'virdalon.js', 'virdalon.wasm', 'LICENSE.txt',
+                          'LICENSES/fonts.txt', 'LICENSES/OFL-1.1.txt'])
+        execFileSync('test', ['-s', join(dir, top, file)]);
+      const game = await h.openGame(`http://127.0.0.1:${port}/${top}/`);
+      try {
+        const {page} = game;
+        await expectPicture(page, 'first-view.png');
+        await page.click('[data-name="Button1"]');
+        await h.untilFinished(page);
+        assert.deepEqual(await h.places(page), firstRace);
+        assert.deepEqual(game.problems, []);
+      } finally {
+        await game.close();
+      }
+    } finally {
+      python.kill();
+      rmSync(dir, {recursive: true, force: true});
+    }
+  },
+};
+
+const name = process.argv[2];
+if (!cases[name]) {
+  console.error(`usage: node page_tests.mjs CASE, CASE one of: ${Object.keys(cases).join(' ')}`);
+  process.exit(2);
+}
+try {
+  await cases[name]();
+  console.log(`PASS: ${name}`);
+} catch (error) {
+  console.error(`FAIL: ${name}: ${error.stack || error}`);
+  process.exit(1);
+}
