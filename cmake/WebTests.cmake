@@ -3,12 +3,6 @@
 # (tests/web/).
 include(GoogleTest)
 
-# GoogleTest from the sources Debian ships in libgtest-dev, built here with Emscripten.
-set(VIRDALON_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (libgtest-dev)")
-if(NOT EXISTS ${VIRDALON_GTEST_SOURCE}/CMakeLists.txt)
-  message(FATAL_ERROR "No GoogleTest sources in ${VIRDALON_GTEST_SOURCE}: apt-get install libgtest-dev")
-endif()
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# GoogleTest from the sources Debian ships, built here with Emscripten, which has no threads here.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(${VIRDALON_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(GoogleTestSources)

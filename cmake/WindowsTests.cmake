@@ -3,14 +3,8 @@
 #   virdalon_wine_gtest(target)   registers every GoogleTest case of a test executable
 include(GoogleTest)
 
-# GoogleTest from the sources Debian ships in libgtest-dev, built here with the cross compiler.
-set(VIRDALON_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (libgtest-dev)")
-if(NOT EXISTS ${VIRDALON_GTEST_SOURCE}/CMakeLists.txt)
-  message(FATAL_ERROR "No GoogleTest sources in ${VIRDALON_GTEST_SOURCE}: apt-get install libgtest-dev")
-endif()
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${VIRDALON_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# GoogleTest from the sources Debian ships, built here with the cross compiler.
+include(GoogleTestSources)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "No CMAKE_CROSSCOMPILING_EMULATOR to run tests with: use the toolchain files")

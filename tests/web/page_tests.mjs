@@ -26,13 +26,26 @@ async function expectPicture(page, name) {
   assert.deepEqual(differ, [], `${name}: the page differs from the reference`);
 }
 
+// Runs `check(page)` on the page at `url` (the test page, served here, if none), opened as
+// `openGame` does, and then finds that nothing went wrong on its console or in its requests.
+async function withGame(check, {url, ratio} = {}) {
+  const server = url ? null : await h.serve(env('VIRDALON_TEST_PAGE'));
+  const game = await h.openGame(url || server.url, {ratio});
+  try {
+    await check(game.page);
+    assert.deepEqual(game.problems, []);
+  } finally {
+    await game.close();
+    if (server) server.close();
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 // A race from the first view to its end, started by `start`: the references at both ends, the
 // places, and the trace against race-sim's replay of its press times.
-async function firstRace_(start, {ratio = 1} = {}) {
-  const server = await h.serve(env('VIRDALON_TEST_PAGE'));
-  const game = await h.openGame(server.url, {ratio});
-  try {
-    const {page} = game;
+function raceFromTheFirstView(start, options) {
+  return withGame(async (page) => {
     assert.equal(await page.title(), 'Вирдалон');
     await expectPicture(page, 'first-view.png');
     await start(page);
@@ -43,24 +56,20 @@ async function firstRace_(start, {ratio = 1} = {}) {
     const presses = h.pressTimes(lines);
     assert.equal(presses.length, 1, lines.join('\n'));
     assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), presses));
-    assert.deepEqual(game.problems, []);
-  } finally {
-    await game.close();
-    server.close();
-  }
+  }, options);
 }
 
 const cases = {
   // The mouse on the start button.
   async FirstRaceByClick() {
-    await firstRace_((page) => page.click('[data-name="Button1"]'));
+    await raceFromTheFirstView((page) => page.click('[data-name="Button1"]'));
   },
 
   // The focus starts on the start button; Tab and Shift+Tab move between the two buttons, which
   // screen readers read as buttons by their captions, as they read the place labels; Space
   // presses the focused one.
   async FirstRaceByKeyboard() {
-    await firstRace_(async (page) => {
+    await raceFromTheFirstView(async (page) => {
       const focused = () => page.evaluate(() => document.activeElement.dataset.name);
       assert.equal(await focused(), 'Button1');
       await page.keyboard.press('Tab');
@@ -85,19 +94,16 @@ const cases = {
   // At a ratio of 2 each of the form's pixels is a block of 2 x 2; at 1.5 of 1 or 2 whole
   // pixels, never a blend.
   async FirstRaceAtRatio2() {
-    await firstRace_((page) => page.click('[data-name="Button1"]'), {ratio: 2});
+    await raceFromTheFirstView((page) => page.click('[data-name="Button1"]'), {ratio: 2});
   },
   async FirstRaceAtRatio1_5() {
-    await firstRace_((page) => page.click('[data-name="Button1"]'), {ratio: 1.5});
+    await raceFromTheFirstView((page) => page.click('[data-name="Button1"]'), {ratio: 1.5});
   },
 
   // A step that finds no timer left shows its error in the page's own dialog; the other lanes
   // race on behind it, and the start button under it takes no click.
-  async ErrorDialogWithTheRaceGoingOn() {
-    const server = await h.serve(env('VIRDALON_TEST_PAGE'));
-    const game = await h.openGame(server.url);
-    try {
-      const {page} = game;
+  ErrorDialogWithTheRaceGoingOn() {
+    return withGame(async (page) => {
       await page.evaluate(() => Module._virdalon_test_limit_timers(4));
       await page.click('[data-name="Button1"]');
       const dialog = await page.waitForSelector('dialog.virdalon-error[open]');
@@ -109,7 +115,7 @@ const cases = {
         return {x: r.left + r.width / 2, y: r.top + r.height / 2};
       });
       await page.mouse.click(button.x, button.y);
-      await new Promise((resolve) => setTimeout(resolve, 2000));
+      await sleep(2000);
       const inDialog = await h.trace(page);
       assert.ok(inDialog.length > stepsAtOpen + 3, `${inDialog.length - stepsAtOpen} steps in the dialog`);
       assert.equal(h.pressTimes(inDialog).length, 1, 'a press under the dialog');
@@ -117,25 +123,18 @@ const cases = {
       await page.waitForSelector('dialog.virdalon-error', {hidden: true});
       await h.until('four runners in', async () =>
         (await h.trace(page)).filter((line) => / place=/.test(line)).length === 4);
-      assert.deepEqual(game.problems, []);
-    } finally {
-      await game.close();
-      server.close();
-    }
+    });
   },
 
   // A page frozen, as a hidden tab's may be, mid-race: the clock takes it as a stall and the
   // race resumes as after a pause, the same race as its replay.
-  async FrozenTabResumesAsAPause() {
-    const server = await h.serve(env('VIRDALON_TEST_PAGE'));
-    const game = await h.openGame(server.url);
-    try {
-      const {page} = game;
+  FrozenTabResumesAsAPause() {
+    return withGame(async (page) => {
       await page.click('[data-name="Button1"]');
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await sleep(1500);
       const cdp = await page.createCDPSession();
       await cdp.send('Page.setWebLifecycleState', {state: 'frozen'});
-      await new Promise((resolve) => setTimeout(resolve, 700));
+      await sleep(700);
       await cdp.send('Page.setWebLifecycleState', {state: 'active'});
       await h.untilFinished(page);
       assert.ok(await page.evaluate(() => Module._virdalon_test_stalls()) >= 1);
@@ -143,32 +142,21 @@ const cases = {
       const lines = await h.trace(page);
       assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
       assert.deepEqual(await h.places(page), firstRace);
-      assert.deepEqual(game.problems, []);
-    } finally {
-      await game.close();
-      server.close();
-    }
+    });
   },
 
   // The exit button ends the game: the form goes, the page says so, nothing runs on.
-  async ExitButtonEndsTheGame() {
-    const server = await h.serve(env('VIRDALON_TEST_PAGE'));
-    const game = await h.openGame(server.url);
-    try {
-      const {page} = game;
+  ExitButtonEndsTheGame() {
+    return withGame(async (page) => {
       await page.click('[data-name="Button1"]');
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      await sleep(300);
       await page.click('[data-name="BitBtn1"]');
       await page.waitForSelector('.virdalon-form', {hidden: true});
       await page.waitForSelector('#virdalon-ended', {visible: true});
       const steps = (await h.trace(page)).length;
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      await sleep(500);
       assert.equal((await h.trace(page)).length, steps, 'steps after the exit');
-      assert.deepEqual(game.problems, []);
-    } finally {
-      await game.close();
-      server.close();
-    }
+    });
   },
 
   // The zip that make package-web makes, unpacked and served by a plain static server: the game
@@ -190,17 +178,12 @@ const cases = {
       for (const file of ['index.html', 'virdalon.js', 'virdalon.wasm', 'LICENSE.txt',
                           'LICENSES/fonts.txt', 'LICENSES/OFL-1.1.txt'])
         execFileSync('test', ['-s', join(dir, top, file)]);
-      const game = await h.openGame(`http://127.0.0.1:${port}/${top}/`);
-      try {
-        const {page} = game;
+      await withGame(async (page) => {
         await expectPicture(page, 'first-view.png');
         await page.click('[data-name="Button1"]');
         await h.untilFinished(page);
         assert.deepEqual(await h.places(page), firstRace);
-        assert.deepEqual(game.problems, []);
-      } finally {
-        await game.close();
-      }
+      }, {url: `http://127.0.0.1:${port}/${top}/`});
     } finally {
       python.kill();
       rmSync(dir, {recursive: true, force: true});
