@@ -110,10 +110,10 @@ std::vector<Trace> Replay(const std::vector<vcl::Milliseconds>& presses) {
 }  // namespace
 
 SessionFigures RunSession(const SessionOptions& options) {
+  // On the application's platform, clock and error display, as the game's window is.
   vcl::RealClock& clock = vcl::Application->Clock();
-  vcl::ScopedTimerService use(clock);
   race::State state;
-  TForm1 form(nullptr, state);
+  TForm1 form(vcl::Application, state);
   if (options.shown) form.Show();
   std::function<void(const std::string&)> sink;
   trace::Recorder recorder(form, clock, [&sink](const std::string& line) {

@@ -64,13 +64,14 @@ TEST(RealClockInput, ComesAfterWhatWasDueBeforeIt) {
     std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock();
     vcl::RealClock& clock = *made;
     // One-shot timers due at every millisecond from 20 to 300 after the start.
+    vcl::TComponent root({nullptr, &clock});
     std::vector<std::unique_ptr<vcl::TTimer>> timers;
     std::vector<std::pair<std::string, Milliseconds>> order;
     Milliseconds start = 0;
     clock.Input([&] {
       start = clock.Now();
       for (unsigned interval = 20; interval <= 300; ++interval) {
-        auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(nullptr, clock));
+        auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(&root));
         timer.SetInterval(interval);
         timer.SetOnTimer([&order, &clock, &timer](vcl::TObject*) {
           order.emplace_back("timer", clock.Now());
@@ -110,7 +111,8 @@ TEST(RealClockInput, ComesAfterWhatWasDueBeforeIt) {
 TEST(CountdownRules, ArmingPastTheClocksRangeIsAnErrorNotAnOverflow) {
   vcl::VirtualClock clock;
   clock.RunUntil(vcl::CountdownQueue::kLatest - 5);
-  vcl::TTimer timer(nullptr, clock);
+  vcl::TComponent root({nullptr, &clock});
+  vcl::TTimer timer(&root);
   timer.SetEnabled(false);
   timer.SetOnTimer([](vcl::TObject*) {});
   EXPECT_THROW(timer.SetEnabled(true), vcl::Exception);
@@ -140,12 +142,10 @@ std::vector<std::string> Replay(const std::vector<Milliseconds>& presses) {
 class RealRace : public ::testing::Test {
  protected:
   RealRace() {
-    previousDisplay = vcl::SetErrorDisplay([this](const vcl::String& m) { errors.push_back(m); });
     clock.SetWakeUpObserver([this](const vcl::RealClock::WakeUpRecord& wake) {
       widestWakeUp = std::max(widestWakeUp, wake.lastDue - wake.firstDue);
     });
   }
-  ~RealRace() override { vcl::SetErrorDisplay(previousDisplay); }
 
   // Presses start, and with `restart` presses again once lane 1 is a third of the way, at
   // whatever moment the wall clock then gives; runs until all five are in.
@@ -177,10 +177,12 @@ class RealRace : public ::testing::Test {
 
   std::unique_ptr<vcl::RealClock> made = vcl::qt::MakeClock();
   vcl::RealClock& clock = *made;
-  vcl::ScopedTimerService useClock{clock};
+  std::vector<vcl::String> errors;
+  vcl::TComponent root{{&vcl::Application->Platform(), &clock,
+                        [this](const vcl::String& m) { errors.push_back(m); }}};
   const std::unique_ptr<vcl::THarness> harness = vcl::MakeHarness(vcl::Application->Platform());
   race::State state;
-  TForm1 form{nullptr, state};
+  TForm1 form{&root, state};
   std::vector<std::string> trace;
   std::function<void()> finished;
   trace::Recorder recorder{form, clock, [this](const std::string& line) {
@@ -188,8 +190,6 @@ class RealRace : public ::testing::Test {
                              if (finished) finished();
                            }};
   Milliseconds widestWakeUp = 0;
-  std::vector<vcl::String> errors;
-  vcl::ErrorDisplay previousDisplay;
 };
 
 // The distinct moments a trace shows: at most one wake-up is needed for each.

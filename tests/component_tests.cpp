@@ -1,5 +1,5 @@
-// Ownership of components, the guard around every event, and the rectangles that repaints are
-// made of, on the layer's platform-free core.
+// Ownership of components, what a tree of them runs on, the guard around every event, and the
+// rectangles that repaints are made of, on the layer's platform-free core.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -9,6 +9,8 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Dispatch.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/Types.h"
 
 namespace {
@@ -48,14 +50,60 @@ TEST(Components, AnOwnerDestroysWhatItOwnsLastCreatedFirst) {
   EXPECT_EQ(log, (std::vector<std::string>{"c sees ab", "b sees a", "b1 sees -", "a sees -"}));
 }
 
-struct ErrorRecorder {
-  ErrorRecorder() {
-    previous = vcl::SetErrorDisplay([this](const vcl::String& m) { shown.push_back(m); });
-  }
-  ~ErrorRecorder() { vcl::SetErrorDisplay(previous); }
-  std::vector<vcl::String> shown;
-  vcl::ErrorDisplay previous;
-};
+// What a component runs on is its root's, whatever roots exist beside it: two trees, each on a
+// clock and a display of its own, see only their own.
+TEST(Services, EachTreeRunsOnItsRootsClockAndShowsItsErrorsOnItsDisplay) {
+  struct Tree {
+    vcl::VirtualClock clock;
+    std::vector<vcl::String> shown;
+    vcl::TComponent root{{nullptr, &clock, [this](const vcl::String& m) { shown.push_back(m); }}};
+  };
+  Tree a, b;
+  vcl::TComponent* form = a.root.Create<vcl::TComponent>();
+  auto* timer = form->Create<vcl::TTimer>();
+  timer->SetInterval(50);
+  timer->SetOnTimer([](vcl::TObject*) { throw vcl::Exception("from a's timer"); });
+  auto* button = b.root.Create<vcl::TButton>();
+  vcl::Milliseconds clicked = -1;
+  button->SetOnClick([&](vcl::TObject*) {
+    clicked = b.clock.Now();
+    throw vcl::Exception("from b's button");
+  });
+  EXPECT_EQ(a.clock.LiveTimers(), 1u);
+  EXPECT_EQ(b.clock.LiveTimers(), 0u);
+  a.clock.RunUntil(50);
+  b.clock.RunUntil(70);
+  button->Click();
+  EXPECT_EQ(clicked, 70);  // at b's moment, not a's
+  EXPECT_EQ(a.shown, (std::vector<vcl::String>{"from a's timer"}));
+  EXPECT_EQ(b.shown, (std::vector<vcl::String>{"from b's button"}));
+}
+
+TEST(Services, ATimerWithoutAClockIsAnErrorAndAButtonWithoutOneClicksAtOnce) {
+  vcl::TComponent alone(nullptr);
+  EXPECT_THROW(alone.Create<vcl::TTimer>(), vcl::Exception);
+  bool clicked = false;
+  auto* button = alone.Create<vcl::TButton>();
+  button->SetOnClick([&](vcl::TObject*) { clicked = true; });
+  button->Click();
+  EXPECT_TRUE(clicked);
+}
+
+// The error display may run a modal loop (a message box): its tree's clock is told for as long.
+TEST(Services, TheClockIsToldOfTheDisplaysModalLoop) {
+  struct Clock : vcl::VirtualClock {
+    int open = 0, opened = 0;
+    void ModalLoopBegins() override { ++open, ++opened; }
+    void ModalLoopEnds() override { --open; }
+  } clock;
+  int openWhileShown = -1;
+  const vcl::TServices services{nullptr, &clock,
+                                [&](const vcl::String&) { openWhileShown = clock.open; }};
+  vcl::Guarded(services, [] { throw vcl::Exception("shown"); });
+  EXPECT_EQ(openWhileShown, 1);
+  EXPECT_EQ(clock.opened, 1);
+  EXPECT_EQ(clock.open, 0);
+}
 
 TEST(Dispatch, AnErrorEndsItsHandlerAndGoesToTheDisplay) {
   struct Case {
@@ -72,23 +120,24 @@ TEST(Dispatch, AnErrorEndsItsHandlerAndGoesToTheDisplay) {
       {"not an exception", [] { throw 42; }, {"Unknown error"}},
   };
   for (const Case& c : cases) {
-    ErrorRecorder errors;
+    std::vector<vcl::String> shown;
+    const vcl::TServices services{nullptr, nullptr,
+                                  [&shown](const vcl::String& m) { shown.push_back(m); }};
     bool after = false;
-    vcl::Guarded([&] {
+    vcl::Guarded(services, [&] {
       c.raise();
       after = true;
     });
-    EXPECT_EQ(errors.shown, c.shown) << c.what;
+    EXPECT_EQ(shown, c.shown) << c.what;
     EXPECT_EQ(after, c.shown.empty()) << c.what;
   }
 }
 
 TEST(Dispatch, ADisplayThatFailsItselfLetsNothingEscape) {
-  vcl::ErrorDisplay previous =
-      vcl::SetErrorDisplay([](const vcl::String&) { throw std::bad_alloc(); });
+  const vcl::TServices services{nullptr, nullptr,
+                                [](const vcl::String&) { throw std::bad_alloc(); }};
   // Guarded is noexcept: anything escaping it would end the program here.
-  vcl::Guarded([] { throw std::runtime_error("first"); });
-  vcl::SetErrorDisplay(previous);
+  vcl::Guarded(services, [] { throw std::runtime_error("first"); });
 }
 
 // The part of a picture a repaint draws is its bounds met with the area: a wrong meeting draws

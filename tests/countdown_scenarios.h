@@ -24,12 +24,14 @@ using Events = std::vector<Event>;
 // What a scenario sets up and records, on whichever clock it runs.
 class Harness {
  public:
-  Harness(vcl::TimerService& clock, std::function<void(std::size_t)> limit)
-      : FClock(clock), FLimit(std::move(limit)) {}
+  // The timers run on `clock`, their errors go to `errors`.
+  Harness(vcl::TimerService& clock, std::function<void(std::size_t)> limit,
+          vcl::ErrorDisplay errors)
+      : FRoot({nullptr, &clock, std::move(errors)}), FClock(clock), FLimit(std::move(limit)) {}
 
   vcl::TTimer& Add(const std::string& name, unsigned interval, bool enabled = true,
                    std::function<void(vcl::TTimer&)> onFire = {}) {
-    auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(nullptr, FClock));
+    auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(&FRoot));
     timer.SetName(name);
     timer.SetEnabled(false);
     timer.SetInterval(interval);
@@ -50,7 +52,12 @@ class Harness {
       if (timer && timer->Name() == name) timer.reset();
   }
   void Limit(std::size_t live) { FLimit(live); }
+  const vcl::TServices& Services() const { return FRoot.Services(); }
 
+ private:
+  vcl::TComponent FRoot;  // before the timers, which run on it
+
+ public:
   Milliseconds start = 0;
   Events events;
   std::vector<std::unique_ptr<vcl::TTimer>> timers;
@@ -196,12 +203,12 @@ template <class Clock>
 Outcome RunScenario(const Scenario& scenario, Clock& clock,
                     const std::function<void(Milliseconds)>& runUntil) {
   Outcome outcome;
-  vcl::ErrorDisplay previous = vcl::SetErrorDisplay(
+  Harness harness(
+      clock, [&clock](std::size_t live) { clock.SetLimit(live); },
       [&outcome](const vcl::String& message) { outcome.errors.push_back(message); });
-  Harness harness(clock, [&clock](std::size_t live) { clock.SetLimit(live); });
   clock.Input([&] {
     harness.start = clock.Now();
-    vcl::Guarded([&] { scenario.setUp(harness); });
+    vcl::Guarded(harness.Services(), [&] { scenario.setUp(harness); });
   });
   runUntil(harness.start + scenario.until);
   for (const Event& event : harness.events)
@@ -209,7 +216,6 @@ Outcome RunScenario(const Scenario& scenario, Clock& clock,
   if (scenario.after) scenario.after(harness);
   harness.timers.clear();
   EXPECT_EQ(clock.LiveTimers(), 0u) << scenario.name;
-  vcl::SetErrorDisplay(previous);
   return outcome;
 }
 

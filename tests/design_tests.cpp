@@ -13,9 +13,9 @@ namespace {
 class DesignTest : public ::testing::Test {
  protected:
   vcl::VirtualClock clock;
-  vcl::ScopedTimerService useClock{clock};
+  vcl::TComponent root{{&vcl::Application->Platform(), &clock}};
   race::State state;
-  std::unique_ptr<TForm1> form = std::make_unique<TForm1>(nullptr, state);
+  std::unique_ptr<TForm1> form = std::make_unique<TForm1>(&root, state);
 };
 
 TEST_F(DesignTest, EveryComponentAsDesigned) {

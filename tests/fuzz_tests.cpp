@@ -80,17 +80,11 @@ std::string StepText(const model::Step& s) {
 // Runs one sequence on a fresh program; returns what went wrong, if anything.
 std::optional<std::string> RunSequence(const std::vector<Event>& events, bool strict) {
   vcl::VirtualClock clock;
-  vcl::ScopedTimerService useClock(clock);
   std::vector<vcl::String> errors;
-  vcl::ErrorDisplay previous =
-      vcl::SetErrorDisplay([&](const vcl::String& m) { errors.push_back(m); });
-  struct Restore {
-    vcl::ErrorDisplay& previous;
-    ~Restore() { vcl::SetErrorDisplay(previous); }
-  } restore{previous};
-
+  vcl::TComponent root(
+      {&vcl::Application->Platform(), &clock, [&](const vcl::String& m) { errors.push_back(m); }});
   race::State state;
-  auto form = std::make_unique<TForm1>(nullptr, state);
+  auto form = std::make_unique<TForm1>(&root, state);
   form->Show();
   model::Race reference;
   const std::array<vcl::TTimer*, 5> timers{form->Timer1, form->Timer2, form->Timer3, form->Timer4,

@@ -32,19 +32,18 @@ FailedStepRace RaceWithAFailingStep(Clock& clock, const std::function<void()>& h
                                     const std::function<void(TForm1&)>& press,
                                     const std::function<void()>& runOut) {
   FailedStepRace run;
-  vcl::ScopedTimerService use(clock);
-  race::State state;
-  TForm1 form(nullptr, state);
   bool inBox = false;
+  vcl::TComponent root({&vcl::Application->Platform(), &clock, [&](const vcl::String& message) {
+                          run.errors.push_back(message);
+                          inBox = true;
+                          hold();
+                          inBox = false;
+                        }});
+  race::State state;
+  TForm1 form(&root, state);
   trace::Recorder recorder(form, clock, [&](const std::string& line) {
     run.trace.push_back(line);
     if (inBox) ++run.stepsInBox;
-  });
-  vcl::ErrorDisplay previous = vcl::SetErrorDisplay([&](const vcl::String& message) {
-    run.errors.push_back(message);
-    inBox = true;
-    hold();
-    inBox = false;
   });
   vcl::TNotifyEvent step = form.Timer3->OnTimer();
   int steps = 0;
@@ -54,7 +53,6 @@ FailedStepRace RaceWithAFailingStep(Clock& clock, const std::function<void()>& h
   });
   press(form);
   runOut();
-  vcl::SetErrorDisplay(previous);
   return run;
 }
 

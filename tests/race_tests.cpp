@@ -20,7 +20,6 @@ vcl::TPicture Filled(std::uint32_t rgb) {
 class RaceTest : public ::testing::Test {
  protected:
   RaceTest() {
-    previousDisplay = vcl::SetErrorDisplay([this](const vcl::String& m) { errors.push_back(m); });
     cab1.SetPicture(Filled(0xFF0000));
     cab2.SetPicture(Filled(0x0000FF));
     finish.SetLeft(857);
@@ -28,7 +27,7 @@ class RaceTest : public ::testing::Test {
     std::int32_t* phases[] = {&state.FramePhase1, &state.FramePhase2, &state.FramePhase3,
                               &state.FramePhase4, &state.FramePhase5};
     for (std::size_t i = 0; i < race::LaneCount; ++i) {
-      timers[i] = std::make_unique<vcl::TTimer>(nullptr, clock);
+      timers[i] = std::make_unique<vcl::TTimer>(&root);
       timers[i]->SetEnabled(false);
       images[i] = std::make_unique<vcl::TImage>(nullptr);
       images[i]->SetBounds(72, tops[i], 48, 48);
@@ -44,10 +43,9 @@ class RaceTest : public ::testing::Test {
     }
     race::SetFramePhases(state);
   }
-  ~RaceTest() override { vcl::SetErrorDisplay(previousDisplay); }
 
   void Press() {
-    vcl::Guarded([this] { race::StartRestart(lanes, state); });
+    vcl::Guarded(root.Services(), [this] { race::StartRestart(lanes, state); });
   }
 
   char Frame(std::size_t i) const {
@@ -85,6 +83,9 @@ class RaceTest : public ::testing::Test {
   }
 
   vcl::VirtualClock clock;
+  std::vector<vcl::String> errors;
+  // The lanes' components stand alone, on the virtual clock, their errors recorded.
+  vcl::TComponent root{{nullptr, &clock, [this](const vcl::String& m) { errors.push_back(m); }}};
   race::State state;
   vcl::TImage cab1{nullptr}, cab2{nullptr};
   vcl::TPanel finish{nullptr};
@@ -95,8 +96,6 @@ class RaceTest : public ::testing::Test {
   race::LaneTable lanes{};
   race::Course course{&cab1, &cab2, &finish};
   std::array<std::pair<int, int>, 5> before{};  // Left and phase as each lane's last step began
-  std::vector<vcl::String> errors;
-  vcl::ErrorDisplay previousDisplay;
 };
 
 const std::vector<vcl::String> kWaiting(5, "...");

@@ -85,9 +85,9 @@ class RenderTest : public ::testing::Test {
 
   std::unique_ptr<vcl::THarness> harness = vcl::MakeHarness(vcl::Application->Platform());
   vcl::VirtualClock clock;
-  vcl::ScopedTimerService useClock{clock};
+  vcl::TComponent root{{&vcl::Application->Platform(), &clock}};
   race::State state;
-  std::unique_ptr<TForm1> form = std::make_unique<TForm1>(nullptr, state);
+  std::unique_ptr<TForm1> form = std::make_unique<TForm1>(&root, state);
 };
 
 TEST_F(RenderTest, EveryMomentAsDrawnAfresh) {

@@ -18,9 +18,9 @@ long ResidentKiB() {
 
 TEST(Soak, TenThousandRacesInOneProcessKeepMemoryFlat) {
   vcl::VirtualClock clock;
-  vcl::ScopedTimerService useClock(clock);
+  vcl::TComponent root({&vcl::Application->Platform(), &clock});
   race::State state;
-  TForm1 form(nullptr, state);
+  TForm1 form(&root, state);
   form.Show();
   long afterWarmUp = 0;
   std::uint64_t painted = 0;

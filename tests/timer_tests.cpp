@@ -20,7 +20,7 @@ class TimerTest : public ::testing::Test {
  protected:
   // A timer that logs the virtual time of each of its events.
   vcl::TTimer& MakeTimer(unsigned interval, bool enabled = true) {
-    auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(nullptr, clock));
+    auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(&root));
     timer.SetEnabled(enabled);
     timer.SetInterval(interval);
     fired.emplace_back();
@@ -30,6 +30,7 @@ class TimerTest : public ::testing::Test {
   }
 
   vcl::VirtualClock clock;
+  vcl::TComponent root{{nullptr, &clock}};
   std::vector<std::unique_ptr<vcl::TTimer>> timers;
   std::vector<std::vector<Milliseconds>> fired;
 };
@@ -55,7 +56,8 @@ TEST_F(TimerTest, RunsOnlyWhenEnabledWithAnIntervalAndAHandler) {
   for (const Case& c : {Case{true, 50, true, true}, Case{false, 50, true, false},
                         Case{true, 0, true, false}, Case{true, 50, false, false}}) {
     vcl::VirtualClock local;
-    vcl::TTimer timer(nullptr, local);
+    vcl::TComponent localRoot({nullptr, &local});
+    vcl::TTimer timer(&localRoot);
     int count = 0;
     timer.SetEnabled(c.enabled);
     timer.SetInterval(c.interval);
@@ -67,7 +69,7 @@ TEST_F(TimerTest, RunsOnlyWhenEnabledWithAnIntervalAndAHandler) {
 }
 
 TEST_F(TimerTest, StartsWithTheDefaultIntervalOfOneSecond) {
-  vcl::TTimer timer(nullptr, clock);
+  vcl::TTimer timer(&root);
   EXPECT_EQ(timer.Interval(), 1000u);
 }
 
@@ -84,7 +86,7 @@ TEST_F(TimerTest, RunBeforeStopsShortOfTheInstant) {
 // after a bare FireNext() it waits for the rest of that moment and happens at the next one.
 TEST_F(TimerTest, InputNeverComesBetweenTwoCountdownsDueTogether) {
   std::vector<std::pair<char, Milliseconds>> order;
-  vcl::TTimer a(nullptr, clock), b(nullptr, clock);
+  vcl::TTimer a(&root), b(&root);
   a.SetInterval(100);
   a.SetOnTimer([&](vcl::TObject*) { order.emplace_back('a', clock.Now()); });
   b.SetInterval(100);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <set>
 
-#include "vcl/Dispatch.h"
 #include "vcl/qt/QtBackend.h"
 #include "window/Unit1.h"
 
@@ -21,14 +20,8 @@ inline QWidget* W(const vcl::TWinControl* control) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() {
-    previousDisplay = vcl::SetErrorDisplay([this](const vcl::String& m) { errors.push_back(m); });
-    form = std::make_unique<TForm1>(nullptr, state);
-  }
-  ~WindowTest() override {
-    form.reset();
-    vcl::SetErrorDisplay(previousDisplay);
-  }
+  WindowTest() { form = std::make_unique<TForm1>(&root, state); }
+  ~WindowTest() override { form.reset(); }
 
   // Shows the window and makes it the active one, as a person starting the game sees it.
   void Show() {
@@ -64,9 +57,12 @@ class WindowTest : public ::testing::Test {
   }
 
   vcl::VirtualClock clock;
-  vcl::ScopedTimerService useClock{clock};
+  std::vector<vcl::String> errors;
+  // Where the window's errors go: recorded, unless a test shows them as the program does.
+  vcl::ErrorDisplay display = [this](const vcl::String& m) { errors.push_back(m); };
+  // What the window runs on: the application's platform, the virtual clock, the display above.
+  vcl::TComponent root{
+      {&vcl::Application->Platform(), &clock, [this](const vcl::String& m) { display(m); }}};
   race::State state;
   std::unique_ptr<TForm1> form;
-  std::vector<vcl::String> errors;
-  vcl::ErrorDisplay previousDisplay;
 };

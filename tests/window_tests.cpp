@@ -28,7 +28,8 @@ TEST_F(WindowTest, TheFirstViewIsTheTrackWithEveryoneWaiting) {
   EXPECT_EQ(W(form.get())->windowTitle(), QString::fromUtf8("Вирдалон"));
   EXPECT_EQ(Lefts(), kAtStart);
   EXPECT_EQ(Labels(), kWaiting);
-  const vcl::TPicture rest = vcl::TPicture::FromResource(pictures::RunnerRest);
+  const vcl::TPicture rest =
+      vcl::TPicture::FromResource(&vcl::Application->Platform(), pictures::RunnerRest);
   for (auto* runner : Runners()) EXPECT_TRUE(runner->Picture() == rest);
   for (auto* timer : Timers()) EXPECT_FALSE(timer->Enabled());
   EXPECT_EQ(clock.LiveTimers(), 0u);
@@ -40,7 +41,8 @@ TEST_F(WindowTest, TheFirstViewIsTheTrackWithEveryoneWaiting) {
   QImage shot = W(form.get())->grab().toImage();
   ASSERT_GE(shot.width(), 940);
   ASSERT_GE(shot.height(), 536);
-  QImage track = vcl::qt::ToQImage(vcl::TPicture::FromResource(pictures::Track));
+  QImage track = vcl::qt::ToQImage(
+      vcl::TPicture::FromResource(&vcl::Application->Platform(), pictures::Track));
   EXPECT_EQ(shot.pixel(30, 50), track.pixel(30, 50));    // a lane number
   EXPECT_EQ(shot.pixel(860, 30), track.pixel(860, 30));  // a finish strip: Panel1 is hidden
   QImage restImage = vcl::qt::ToQImage(rest);
@@ -234,7 +236,7 @@ TEST_F(WindowTest, MinimisingDoesNotPauseARace) {
 }
 
 TEST_F(WindowTest, ATimerFailureGoesToTheMessageBoxAndTheProgramGoesOn) {
-  vcl::SetErrorDisplay([](const vcl::String& m) { vcl::Application->ShowException(m); });
+  display = [](const vcl::String& m) { vcl::Application->ShowException(m); };
   Show();
   form->Button1->Click();
   RunRace();

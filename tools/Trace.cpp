@@ -52,9 +52,9 @@ std::string Recorder::End(vcl::Milliseconds at) const {
 
 std::vector<std::string> Replay(const std::vector<vcl::Milliseconds>& presses) {
   vcl::VirtualClock clock;
-  vcl::ScopedTimerService use(clock);
+  vcl::TComponent root({&vcl::Application->Platform(), &clock});
   race::State state;
-  TForm1 form(nullptr, state);
+  TForm1 form(&root, state);
   std::vector<std::string> lines;
   Recorder recorder(form, clock, [&lines](const std::string& line) { lines.push_back(line); });
   for (vcl::Milliseconds at : presses) {

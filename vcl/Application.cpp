@@ -7,28 +7,26 @@ namespace vcl {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(int& argc, char** argv, Mode mode) : TComponent(nullptr) {
+TApplication::TApplication(int& argc, char** argv, Mode mode) : TComponent(TServices{}) {
   FPlatform = MakePlatform(argc, argv, mode == Mode::Offscreen);
-  FPreviousPlatform = SetCurrentPlatform(FPlatform.get());
   FTimers = FPlatform->MakeClock();
-  FPreviousTimers = SetCurrentTimerService(FTimers.get());
+  RootServices().Platform = FPlatform.get();
+  RootServices().Clock = FTimers.get();
   Application = this;
 }
 
 TApplication::~TApplication() {
   // Forms and their timers go before the platform and the clock they rely on.
   DestroyComponents();
-  SetErrorDisplay(nullptr);
-  SetCurrentTimerService(FPreviousTimers);
+  RootServices() = TServices{};
   FTimers.reset();
-  SetCurrentPlatform(FPreviousPlatform);
   FPlatform.reset();
   if (Application == this) Application = nullptr;
 }
 
 void TApplication::Initialize() {
   FPlatform->Initialize();
-  SetErrorDisplay([this](const String& message) { ShowException(message); });
+  RootServices().ShowError = [this](const String& message) { ShowException(message); };
 }
 
 void TApplication::SetDesktopFileName(const String& id) {

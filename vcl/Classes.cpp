@@ -4,6 +4,8 @@ namespace vcl {
 
 TComponent::TComponent(TComponent* owner) : FOwner(owner) {}
 
+TComponent::TComponent(TServices services) : FOwner(nullptr), FServices(std::move(services)) {}
+
 TComponent::~TComponent() {
   DestroyComponents();
 }

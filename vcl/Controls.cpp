@@ -73,7 +73,7 @@ void TWinControl::SetParent(TWinControl* parent) {
 
 void TWinControl::CreateHandle() {
   if (FPeer) return;
-  TPlatform* platform = CurrentPlatform();
+  TPlatform* platform = Services().Platform;
   if (!platform) return;
   TWindowPeer* parentPeer = Parent() ? Parent()->Peer() : nullptr;
   if (Parent() && !parentPeer) return;

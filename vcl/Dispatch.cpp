@@ -1,37 +1,25 @@
 #include "Dispatch.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "TimerService.h"
 
 namespace vcl {
-namespace {
-ErrorDisplay& CurrentDisplay() {
-  static ErrorDisplay display;
-  return display;
-}
-}  // namespace
 
-ErrorDisplay SetErrorDisplay(ErrorDisplay display) {
-  return std::exchange(CurrentDisplay(), std::move(display));
-}
-
-void ShowException(const String& message) {
-  if (CurrentDisplay()) {
-    // The display may hold a modal loop open (a message box): the clock goes on inside it.
-    ModalLoop modal;
-    CurrentDisplay()(message);
+void ShowException(const TServices& services, const String& message) {
+  if (services.ShowError) {
+    ModalLoop modal(services.Clock);
+    services.ShowError(message);
   } else {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 }
 
-void Guarded(const std::function<void()>& handler) noexcept {
+void Guarded(const TServices& services, const std::function<void()>& handler) noexcept {
   // The display itself may fail (e.g. out of memory); that must not escape either.
-  auto show = [](const String& message) noexcept {
+  auto show = [&services](const String& message) noexcept {
     try {
-      ShowException(message);
+      ShowException(services, message);
     } catch (...) {
       std::fprintf(stderr, "%s\n", message.c_str());
     }

@@ -4,9 +4,14 @@
 
 namespace vcl {
 
-TTimer::TTimer(TComponent* owner) : TTimer(owner, CurrentTimerService()) {}
+namespace {
+TimerService& ClockOf(const TComponent& timer) {
+  if (!timer.Services().Clock) throw Exception("A timer needs a clock");
+  return *timer.Services().Clock;
+}
+}  // namespace
 
-TTimer::TTimer(TComponent* owner, TimerService& service) : TComponent(owner), FService(service) {}
+TTimer::TTimer(TComponent* owner) : TComponent(owner), FService(ClockOf(*this)) {}
 
 TTimer::~TTimer() {
   FService.Disarm(*this);
@@ -37,7 +42,7 @@ void TTimer::UpdateTimer() {
 }
 
 void TTimer::TimerFired() {
-  Guarded([this] {
+  Guarded(Services(), [this] {
     if (FOnTimer) FOnTimer(this);
   });
 }

@@ -11,9 +11,8 @@ namespace vcl {
 // and, if the timer can run, starts a fresh one from that moment.
 class TTimer : public TComponent, public TimerClient {
  public:
-  // On the clock that is current when the timer is made.
+  // On its owner's clock; raises an error where there is none.
   explicit TTimer(TComponent* owner);
-  TTimer(TComponent* owner, TimerService& service);
   ~TTimer() override;
 
   bool Enabled() const { return FEnabled; }

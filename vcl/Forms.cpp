@@ -69,7 +69,7 @@ void TForm::PaintArea(TCanvas& canvas, const TRegion& area) {
 }
 
 void TForm::DoCreate() {
-  Guarded([this] {
+  Guarded(Services(), [this] {
     if (FOnCreate) FOnCreate(this);
   });
 }

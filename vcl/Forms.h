@@ -62,7 +62,8 @@ class TForm : public TWinControl {
   std::uint64_t FPaintedArea = 0;
 };
 
-// The application: the platform it runs on, its clock, its main form and its error display.
+// The application: the platform it runs on, its clock, its main form and its error display,
+// which the forms it creates, and their components, run on.
 class TApplication : public TComponent {
  public:
   // Offscreen: for tools that draw the window and show it nowhere. It needs no display and
@@ -85,7 +86,8 @@ class TApplication : public TComponent {
   void SetTitle(const String& value) { FTitle = value; }
   // The desktop's name for the program, which matches its windows to its launcher and icon.
   void SetDesktopFileName(const String& id);
-  // The standard error display: a message box with the error's text.
+  // The standard error display: a message box with the error's text. The application's
+  // components show their errors here once it is initialised.
   void ShowException(const String& message);
 
   TPlatform& Platform() const { return *FPlatform; }
@@ -93,9 +95,7 @@ class TApplication : public TComponent {
 
  private:
   std::unique_ptr<TPlatform> FPlatform;
-  TPlatform* FPreviousPlatform = nullptr;
   std::unique_ptr<RealClock> FTimers;
-  TimerService* FPreviousTimers = nullptr;
   TForm* FMainForm = nullptr;
   String FTitle;
 };

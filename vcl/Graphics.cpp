@@ -21,11 +21,10 @@ bool operator==(const TPicture& a, const TPicture& b) {
          a.FData->pixels == b.FData->pixels;
 }
 
-TPicture TPicture::FromResource(const String& name) {
+TPicture TPicture::FromResource(TPlatform* platform, const String& name) {
   // Resources never change: decode each once, and let every holder share its pixels.
   static std::map<String, TPicture> decoded;
   if (auto it = decoded.find(name); it != decoded.end()) return it->second;
-  TPlatform* platform = CurrentPlatform();
   if (!platform) throw Exception("Cannot load the picture " + name + " without a platform");
   TPicture picture = platform->LoadPicture(name);
   if (picture.Empty()) throw Exception("Cannot load the picture " + name);

@@ -46,14 +46,17 @@ struct TFont {
   friend bool operator==(const TFont&, const TFont&) = default;
 };
 
+class TPlatform;
+
 // A picture: pixels shared by every copy, compared by their values.
 class TPicture {
  public:
   TPicture() = default;
   // `pixels` holds width x height values 0xFFRRGGBB, row by row from the top.
   TPicture(int width, int height, std::vector<std::uint32_t> pixels);
-  // A picture carried inside the program, decoded once; raises if it is absent.
-  static TPicture FromResource(const String& name);
+  // A picture carried inside the program, from the platform, decoded once; raises if it is
+  // absent or there is no platform.
+  static TPicture FromResource(TPlatform* platform, const String& name);
 
   int Width() const { return FData ? FData->width : 0; }
   int Height() const { return FData ? FData->height : 0; }

@@ -34,7 +34,7 @@ class THarness {
   virtual TPicture DecodePng(const String& bytes) = 0;
 
   // Runs `action` from the message loop, once what is already waiting has been handled; an
-  // error in it goes to the error display, as in any event.
+  // error in it goes to stderr, never into the loop: the components it drives show their own.
   virtual void Post(std::function<void()> action) = 0;
   // Ends the message loop that the platform's Run() runs, with `exitCode`.
   virtual void Terminate(int exitCode) = 0;

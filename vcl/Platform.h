@@ -83,10 +83,6 @@ class TPlatform {
   virtual void SetDesktopFileName(const String& id) = 0;
 };
 
-// The platform the program runs on; null until an application has made one.
-TPlatform* CurrentPlatform();
-TPlatform* SetCurrentPlatform(TPlatform* platform);
-
 // Made by the backend the program is linked with; `offscreen` for a program that shows no
 // window: no display needed, and pictures at the design's pixel density.
 std::unique_ptr<TPlatform> MakePlatform(int& argc, char** argv, bool offscreen);

@@ -32,7 +32,7 @@ void TLabel::SetParent(TWinControl* parent) {
 void TLabel::AdjustBounds() {
   // Measuring needs the platform's fonts; a label that stands alone keeps the size it was
   // given.
-  TPlatform* platform = CurrentPlatform();
+  TPlatform* platform = Services().Platform;
   if (!Parent() || !platform) return;
   TSize size = platform->TextExtent(FFont, FCaption);
   SetBounds(Left(), Top(), size.Width, size.Height);
@@ -48,21 +48,19 @@ void TLabel::Paint(TCanvas& canvas, const TRegion&) const {
   canvas.RestoreClip();
 }
 
-TButton::TButton(TComponent* owner) : TWinControl(owner), FClock(CurrentTimerServiceOrNull()) {}
-
 void TButton::SetCaption(const String& value) {
   FCaption = value;
   if (Peer()) Peer()->SetCaption(value);
 }
 
 void TButton::Click() {
-  Guarded([this] {
+  Guarded(Services(), [this] {
     auto press = [this] {
       if (FOnClick) FOnClick(this);
     };
     // A press happens at a moment of the clock's own, after whatever was due before it.
-    if (FClock) {
-      FClock->Input(press);
+    if (TimerService* clock = Services().Clock) {
+      clock->Input(press);
     } else {
       press();
     }

@@ -5,8 +5,6 @@
 
 namespace vcl {
 
-class TimerService;
-
 // An opaque text that sizes itself to its caption in its font.
 class TLabel : public TGraphicControl {
  public:
@@ -33,9 +31,8 @@ class TLabel : public TGraphicControl {
 
 class TButton : public TWinControl {
  public:
-  // A click happens on the clock that is current when the button is made, as a timer's
-  // events do; with none, at once.
-  explicit TButton(TComponent* owner);
+  // A click happens on its owner's clock, as a timer's events do; with none, at once.
+  using TWinControl::TWinControl;
 
   const String& Caption() const { return FCaption; }
   void SetCaption(const String& value);
@@ -50,7 +47,6 @@ class TButton : public TWinControl {
   void InitializePeer(TWindowPeer& peer) override;
 
  private:
-  TimerService* FClock;
   String FCaption;
   TNotifyEvent FOnClick;
 };

@@ -5,29 +5,8 @@
 #include "SysUtils.h"
 
 namespace vcl {
-namespace {
-TimerService*& Current() {
-  static TimerService* service = nullptr;
-  return service;
-}
-}  // namespace
 
-TimerService* SetCurrentTimerService(TimerService* service) {
-  TimerService* previous = Current();
-  Current() = service;
-  return previous;
-}
-
-TimerService& CurrentTimerService() {
-  if (!Current()) throw Exception("No timer service has been set up");
-  return *Current();
-}
-
-TimerService* CurrentTimerServiceOrNull() {
-  return Current();
-}
-
-ModalLoop::ModalLoop() : FClock(CurrentTimerServiceOrNull()) {
+ModalLoop::ModalLoop(TimerService* clock) : FClock(clock) {
   if (FClock) FClock->ModalLoopBegins();
 }
 

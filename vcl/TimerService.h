@@ -43,35 +43,16 @@ class TimerService {
   virtual void ModalLoopEnds() {}
 };
 
-// Tells the current clock, if any, that a modal loop runs for the length of a scope.
+// Tells the clock, if any, that a modal loop runs for the length of a scope.
 class ModalLoop {
  public:
-  ModalLoop();
+  explicit ModalLoop(TimerService* clock);
   ~ModalLoop();
   ModalLoop(const ModalLoop&) = delete;
   ModalLoop& operator=(const ModalLoop&) = delete;
 
  private:
   TimerService* FClock;
-};
-
-// The service new timers are given. Returns the one it replaced.
-TimerService* SetCurrentTimerService(TimerService* service);
-TimerService& CurrentTimerService();
-// Null when none has been set up.
-TimerService* CurrentTimerServiceOrNull();
-
-// Makes a service current for a scope, and puts the previous one back after it.
-class ScopedTimerService {
- public:
-  explicit ScopedTimerService(TimerService& service)
-      : FPrevious(SetCurrentTimerService(&service)) {}
-  ~ScopedTimerService() { SetCurrentTimerService(FPrevious); }
-  ScopedTimerService(const ScopedTimerService&) = delete;
-  ScopedTimerService& operator=(const ScopedTimerService&) = delete;
-
- private:
-  TimerService* FPrevious;
 };
 
 // Countdowns in order of due time; those due at the same instant in the order in which they

@@ -98,7 +98,7 @@ class Loader {
   void Apply(TImage& image, const ComponentDesign& d) {
     Place(image, d);
     image.SetAutoSize(true);  // opaque, unstretched, at the picture's own size
-    image.SetPicture(TPicture::FromResource(d.Picture));
+    image.SetPicture(TPicture::FromResource(Form.Services().Platform, d.Picture));
     image.SetParent(&Form);
   }
 

@@ -61,9 +61,9 @@ vcl::THarness& Harness() {
 std::vector<std::string> RealRace(vcl::RealClock& clock,
                                   const std::function<void(TForm1&)>& prepare = {}) {
   std::vector<std::string> trace;
-  vcl::ScopedTimerService use(clock);
+  vcl::TComponent root({&vcl::Application->Platform(), &clock});
   race::State state;
-  TForm1 form(nullptr, state);
+  TForm1 form(&root, state);
   trace::Recorder recorder(form, clock,
                            [&trace](const std::string& line) { trace.push_back(line); });
   if (prepare) prepare(form);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ namespace race_sim {
 class Simulation {
  public:
   // `sink` receives the trace's lines; without one nothing is traced.
-  explicit Simulation(trace::Recorder::Sink sink = {}) : Form(nullptr) {
+  explicit Simulation(trace::Recorder::Sink sink = {}) : Form(&Root) {
     if (sink) Trace.emplace(Form, Clock, std::move(sink));
   }
 
@@ -38,7 +39,10 @@ class Simulation {
 
   const std::unique_ptr<vcl::THarness> Harness = vcl::MakeHarness(vcl::Application->Platform());
   vcl::VirtualClock Clock;
-  vcl::ScopedTimerService UseClock{Clock};
+  // The window's errors are printed: nobody is there to close a message box.
+  vcl::TComponent Root{{&vcl::Application->Platform(), &Clock, [](const vcl::String& message) {
+                          std::fprintf(stderr, "race-sim: error shown: %s\n", message.c_str());
+                        }}};
   TForm1 Form;
   std::optional<trace::Recorder> Trace;
   const race::LaneTable Lanes = Form.Lanes();

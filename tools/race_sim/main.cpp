@@ -49,8 +49,5 @@ int main(int argc, char** argv) {
   int appArgc = 1;
   vcl::TApplication application(appArgc, argv, vcl::TApplication::Mode::Offscreen);
   application.Initialize();
-  vcl::SetErrorDisplay([](const vcl::String& message) {
-    std::fprintf(stderr, "race-sim: error shown: %s\n", message.c_str());
-  });
   return options.races ? Races(*options.races) : Trace(options);
 }

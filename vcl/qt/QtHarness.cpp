@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "QtBackend.h"
+#include "vcl/Dispatch.h"
 #include "vcl/Forms.h"
 #include "vcl/Harness.h"
 
@@ -51,7 +52,8 @@ class QtHarness : public THarness {
   }
 
   void Post(std::function<void()> action) override {
-    QTimer::singleShot(0, QCoreApplication::instance(), std::move(action));
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [action = std::move(action)] { Guarded({}, action); });
   }
   void Terminate(int exitCode) override { QCoreApplication::exit(exitCode); }
 };

@@ -16,10 +16,10 @@ namespace vcl::win32 {
 namespace {
 
 // Runs what Post() queued, its lParam a std::function<void()>* to run and delete; an error in
-// it is shown, as in any event.
+// it goes to stderr, never into the loop.
 LRESULT RunPosted(void*, UINT, WPARAM, LPARAM lParam) {
   std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(lParam));
-  Guarded([&posted] { (*posted)(); });
+  Guarded({}, [&posted] { (*posted)(); });
   return 0;
 }
 

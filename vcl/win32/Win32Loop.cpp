@@ -76,7 +76,9 @@ void SetLoopWaiter(LoopWaiter waiter) {
 }
 
 void ServeClock(LoopWaitHandler handler, void* context) {
-  Guarded([handler, context] { handler(context); });
+  // Each event shows its own errors where its components do; what escapes the clock itself has
+  // no component to go to.
+  Guarded({}, [handler, context] { handler(context); });
   PaintChanged();
 }
 

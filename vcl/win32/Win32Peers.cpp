@@ -339,6 +339,7 @@ class FormPeer : public WindowPeer<TFormPeer> {
     }
   }
   void PaintChanged();
+  const TForm& Form() const { return FForm; }
   void TextChanged(TGraphicControl& control) override {
     FAccessibility.TextChanged(FHandle, control);
   }
@@ -420,7 +421,7 @@ LRESULT CALLBACK FormPeer::Procedure(HWND window, UINT message, WPARAM wParam, L
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   LRESULT result = 0;
   // Nothing thrown in a handler goes back into the system's code.
-  Guarded([&] { result = self->OnMessage(message, wParam, lParam); });
+  Guarded(self->FForm.Services(), [&] { result = self->OnMessage(message, wParam, lParam); });
   win32::PaintChanged();
   return result;
 }
@@ -621,11 +622,9 @@ const std::vector<HWND>& FormWindows() {
 }
 
 void PaintChanged() {
-  Guarded([] {
-    for (HWND window : Forms())
-      if (auto* peer = reinterpret_cast<FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        peer->PaintChanged();
-  });
+  for (HWND window : Forms())
+    if (auto* peer = reinterpret_cast<FormPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+      Guarded(peer->Form().Services(), [peer] { peer->PaintChanged(); });
 }
 
 std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
