@@ -21,6 +21,32 @@ TEST(Dpi, EachDensityIsDrawnAtItsWholePixelScale) {
   for (const auto& row : kScales) EXPECT_EQ(ScaleOf(row.dpi), row.scale) << row.dpi << " dpi";
 }
 
+// What a device rectangle of the screen asks to be painted again, in whole design pixels: every
+// design pixel it touches, on either side of the origin.
+TEST(Dpi, ADeviceRectangleAsksForEveryDesignPixelItTouches) {
+  using vcl::win32::Scaled;
+  using vcl::win32::Unscaled;
+  const struct {
+    RECT device;
+    int scale;
+    vcl::TRect design;
+  } kRects[] = {
+      {{0, 0, 940, 536}, 1, {0, 0, 940, 536}}, {{0, 0, 1880, 1072}, 2, {0, 0, 940, 536}},
+      {{1, 1, 3, 3}, 2, {0, 0, 2, 2}},         {{2, 2, 4, 4}, 2, {1, 1, 2, 2}},
+      {{5, 0, 7, 1}, 3, {1, 0, 3, 1}},         {{-1, -3, 1, 0}, 2, {-1, -2, 1, 0}},
+  };
+  for (const auto& row : kRects) {
+    const vcl::TRect design = Unscaled(row.device, row.scale);
+    EXPECT_EQ(design, row.design) << "scale " << row.scale << ", device " << row.device.left << ","
+                                  << row.device.top << " to " << row.device.right << ","
+                                  << row.device.bottom;
+    // Back to the device, it covers the rectangle.
+    RECT covered = Scaled(design, row.scale), both;
+    UnionRect(&both, &covered, &row.device);
+    EXPECT_TRUE(EqualRect(&both, &covered));
+  }
+}
+
 LRESULT Answer(void* context, UINT message, WPARAM, LPARAM) {
   return LRESULT(message) + reinterpret_cast<LRESULT>(context);
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "vcl/Types.h"
+
 namespace vcl::win32 {
 
 // The design's 96 pixels per inch.
@@ -12,6 +14,17 @@ constexpr UINT kDesignDpi = 96;
 // 120 and 144 dpi are drawn as 96, and 192 twice as large.
 inline int ScaleOf(UINT dpi) {
   return dpi < kDesignDpi ? 1 : int(dpi / kDesignDpi);
+}
+
+// Design pixels to a window's device pixels at `scale`, and back: the design pixels that a device
+// rectangle touches.
+inline RECT Scaled(const TRect& rect, int scale) {
+  return {rect.Left * scale, rect.Top * scale, rect.Right * scale, rect.Bottom * scale};
+}
+inline TRect Unscaled(const RECT& rect, int scale) {
+  auto down = [scale](LONG v) { return int(v >= 0 ? v / scale : (v - scale + 1) / scale); };
+  auto up = [scale](LONG v) { return int(v >= 0 ? (v + scale - 1) / scale : v / scale); };
+  return {down(rect.left), down(rect.top), up(rect.right), up(rect.bottom)};
 }
 
 // The pixel density of the screen that new windows start from.
