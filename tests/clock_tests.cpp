@@ -5,15 +5,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
-#include <QStringList>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,25 +117,6 @@ TEST(CountdownRules, ArmingPastTheClocksRangeIsAnErrorNotAnOverflow) {
   EXPECT_EQ(clock.LiveTimers(), 0u);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// race-sim's replay of these presses, without its closing line.
-std::vector<std::string> Replay(const std::vector<Milliseconds>& presses) {
-  QStringList args;
-  for (Milliseconds at : presses) args << "--press" << QString::number(at);
-  QProcess process;
-  process.start(QStringLiteral(RACE_SIM), args);
-  EXPECT_TRUE(process.waitForFinished(60000));
-  std::vector<std::string> lines = Lines(process.readAllStandardOutput().toStdString());
-  if (!lines.empty()) lines.pop_back();
-  return lines;
-}
-
 // The real window on the real clock, raced once from program start by a click.
 class RealRace : public ::testing::Test {
  protected:
@@ -185,8 +164,10 @@ class RealRace : public ::testing::Test {
   TForm1 form{&root, state};
   std::vector<std::string> trace;
   std::function<void()> finished;
+  std::function<void(const std::string& line)> stepped;  // what a test does as a line comes
   trace::Recorder recorder{form, clock, [this](const std::string& line) {
                              trace.push_back(line);
+                             if (stepped) stepped(line);
                              if (finished) finished();
                            }};
   Milliseconds widestWakeUp = 0;
@@ -203,10 +184,30 @@ TEST_F(RealRace, EqualsItsReplayStepForStep) {
   form.Show();
   Race(true);
   ASSERT_EQ(Presses().size(), 2u);
-  EXPECT_EQ(trace, Replay(Presses()));
+  EXPECT_EQ(trace, trace::Replay(Presses()));
   EXPECT_TRUE(errors.empty());
   // One wake-up per moment, whatever the machine's load: a waker set wrong would spin.
   EXPECT_LE(std::size_t(clock.WakeUps()), DistinctMoments(trace) + 20);
+}
+
+TEST_F(RealRace, MinimisingDoesNotPauseIt) {
+  form.Show();
+  // Minimised once lane 1 is a third of the way, shown again at two thirds, by a step that
+  // comes while it is minimised: every step at its moment all the same, as the replay, which
+  // knows nothing of the window, has them.
+  QWidget* window = vcl::qt::Widget(form);
+  int stepsMinimised = 0;
+  stepped = [window, &stepsMinimised](const std::string& line) {
+    if (window->isMinimized()) ++stepsMinimised;
+    if (line.find(" lane=1 ") == std::string::npos) return;
+    if (line.find(" left=352 ") != std::string::npos) window->showMinimized();
+    if (line.find(" left=592 ") != std::string::npos) window->showNormal();
+  };
+  Race();
+  EXPECT_GT(stepsMinimised, 0);
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_EQ(trace, trace::Replay(Presses()));
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RealRace, AStallIsAPauseWithoutABurst) {
@@ -223,7 +224,7 @@ TEST_F(RealRace, AStallIsAPauseWithoutABurst) {
   EXPECT_GE(clock.PausedMs(), 300.0 - 90.0 - 10.0);
   // A burst would serve the 300 ms of missed moments in one wake-up.
   EXPECT_LE(widestWakeUp, vcl::RealClock::kStallBound);
-  EXPECT_EQ(trace, Replay(Presses()));
+  EXPECT_EQ(trace, trace::Replay(Presses()));
   // Still one wake-up per moment after the pause: a waker set without it would wake early,
   // find nothing due, and wake again at once until the paused time had passed.
   EXPECT_LE(std::size_t(clock.WakeUps()), DistinctMoments(trace) + 20);

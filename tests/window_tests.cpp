@@ -224,17 +224,6 @@ TEST_F(WindowTest, AWindowManagerThatMaximisesAnywayIsUndone) {
   EXPECT_TRUE(window->isMinimized());
 }
 
-TEST_F(WindowTest, MinimisingDoesNotPauseARace) {
-  Show();
-  form->Button1->Click();
-  W(form.get())->showMinimized();
-  clock.RunUntil(1500);
-  std::vector<int> moved = Lefts();
-  W(form.get())->showNormal();
-  EXPECT_EQ(Lefts(), moved);
-  for (int left : moved) EXPECT_GT(left, 82);
-}
-
 TEST_F(WindowTest, ATimerFailureGoesToTheMessageBoxAndTheProgramGoesOn) {
   display = [](const vcl::String& m) { vcl::Application->ShowException(m); };
   Show();
@@ -253,10 +242,13 @@ TEST_F(WindowTest, ATimerFailureGoesToTheMessageBoxAndTheProgramGoesOn) {
   // The rest of start/restart was skipped: nobody went back to the start.
   EXPECT_EQ(Lefts(), std::vector<int>(5, 862));
   EXPECT_EQ(state.FinishCount, 5);
-  // And the program goes on: the three lanes that got timers run again.
+  // And the program goes on: the three lanes that got timers run again, the others stand.
   clock.SetLimit(std::nullopt);
   clock.RunUntil(clock.Now() + 200);
   EXPECT_TRUE(W(form.get())->isVisible());
+  // Each of the three steps once past the finish and takes the next place.
+  EXPECT_EQ(Lefts(), (std::vector<int>{872, 872, 872, 862, 862}));
+  EXPECT_EQ(state.FinishCount, 8);
 }
 
 }  // namespace
