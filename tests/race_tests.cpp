@@ -243,7 +243,6 @@ TEST_F(RaceTest, RestartMidRaceKeepsRunningCountdownsAndRestartsFinishedRunners)
 TEST_F(RaceTest, PressingTwiceInARowDisturbsNoRunningTimer) {
   Press();
   RunUntil(1200);
-  std::vector<std::int64_t> dues;
   model::Race reference;
   reference.Press(0);
   reference.RunUntil(1200);
