@@ -8,6 +8,7 @@
 #include <QDir>
 #include <cstdlib>
 
+#include "moments.h"
 #include "vcl/Harness.h"
 #include "window_fixture.h"
 
@@ -85,44 +86,16 @@ QImage Difference(const QImage& a, const QImage& b) {
          << " pixels; see " << stem.toStdString() << "-{actual,expected,diff}.png";
 }
 
-struct Moment {
-  const char* name;
-  // From the moment before: what a person does, and how long the race then runs.
-  std::function<void()> reach;
-  bool atScaleTwo;  // also checked when the window is drawn at twice the density
-};
-
 TEST_F(PictureTest, EveryMomentAsTheScreenHoldsIt) {
   Show();
   Settle();
   const int scale = int(W(form.get())->devicePixelRatio());
   const bool redraw = std::getenv("VIRDALON_REDRAW_REFERENCES") != nullptr;
   const QDir references(QStringLiteral(REFERENCE_DIR));
-  vcl::Milliseconds pressed = 0;
-
-  // In order: each starts where the one before left the window.
-  const std::vector<Moment> moments = {
-      {"first-view", [] {}, false},
-      {"race-under-way",
-       [&] {
-         Press();
-         pressed = clock.Now();
-         RunTo(pressed + 1500);
-         ASSERT_TRUE(BothFramesShown());
-       },
-       true},
-      {"finished", [&] { RunTo(pressed + 100000); }, false},
-      {"restart-mid-race",
-       [&] {
-         Press();
-         RunTo(clock.Now() + 600);  // the runners spread out along the lanes
-         Press();
-       },
-       false},
-      // Every place label changes again, from one digit to another of the same size.
-      {"finished-again", [&] { RunTo(clock.Now() + 100000); }, false},
-  };
-  for (const Moment& moment : moments) {
+  const std::vector<moments::Moment> every = moments::Every(
+      clock, [this] { Press(); }, [this](vcl::Milliseconds time) { RunTo(time); },
+      [this] { ASSERT_TRUE(BothFramesShown()); });
+  for (const moments::Moment& moment : every) {
     moment.reach();
     if (HasFatalFailure()) return;
     if (scale != 1 && !moment.atScaleTwo) continue;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "design_table.h"
+#include "moments.h"
 #include "vcl/Forms.h"
 #include "vcl/Harness.h"
 #include "window/Unit1.h"
@@ -69,11 +70,6 @@ std::vector<vcl::TPoint> Differences(const vcl::TPicture& a, const vcl::TPicture
   return failure << "; what was drawn is in " << out;
 }
 
-struct Moment {
-  const char* name;
-  std::function<void()> reach;  // from the moment before: what a person does, and time passing
-};
-
 class RenderTest : public ::testing::Test {
  protected:
   void Press() { form->Button1->Click(); }
@@ -109,26 +105,9 @@ TEST_F(RenderTest, EveryMomentAsDrawnAfresh) {
     ownDrawing.push_back(d.bounds);
     ownDrawing.push_back(control->BoundsRect());
   }
-  vcl::Milliseconds pressed = 0;
-  // In order: each starts where the one before left the window.
-  const std::vector<Moment> moments = {
-      {"first-view", [] {}},
-      {"race-under-way",
-       [&] {
-         Press();
-         pressed = clock.Now();
-         RunTo(pressed + 1500);
-       }},
-      {"finished", [&] { RunTo(pressed + 100000); }},
-      {"restart-mid-race",
-       [&] {
-         Press();
-         RunTo(clock.Now() + 600);
-         Press();
-       }},
-      {"finished-again", [&] { RunTo(clock.Now() + 100000); }},
-  };
-  for (const Moment& moment : moments) {
+  const std::vector<moments::Moment> every = moments::Every(
+      clock, [this] { Press(); }, [this](vcl::Milliseconds time) { RunTo(time); });
+  for (const moments::Moment& moment : every) {
     moment.reach();
     const vcl::TPicture drawn = harness->Render(*form);
     ASSERT_FALSE(drawn.Empty()) << moment.name;
