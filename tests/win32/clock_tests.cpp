@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "countdown_scenarios.h"
@@ -94,12 +95,24 @@ TEST(RealRace, EqualsItsReplayStepForStep) {
   }
 }
 
-// Closes the error display's message box once it is up, as a person would.
+// Closes a message box of this thread, as a person would; one with another caption than the
+// program's title fails the test, closed all the same rather than left waiting for good.
+BOOL CALLBACK CloseIfABox(HWND window, LPARAM closed) {
+  wchar_t kind[16] = {};
+  if (!GetClassNameW(window, kind, 16) || std::wstring_view(kind) != L"#32770") return TRUE;
+  wchar_t caption[64] = {};
+  GetWindowTextW(window, caption, 64);
+  EXPECT_TRUE(std::wstring_view(caption) == L"Вирдалон") << "the error box has another caption";
+  PostMessageW(window, WM_COMMAND, IDOK, 0);
+  *reinterpret_cast<bool*>(closed) = true;
+  return FALSE;
+}
+
+// Closes the error display's message box once it is up.
 void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR id, DWORD) {
-  if (HWND box = FindWindowW(L"#32770", L"Вирдалон")) {
-    KillTimer(nullptr, id);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-  }
+  bool closed = false;
+  EnumThreadWindows(GetCurrentThreadId(), &CloseIfABox, LPARAM(&closed));
+  if (closed) KillTimer(nullptr, id);
 }
 
 // The error display's own message box, open for 300 ms.
