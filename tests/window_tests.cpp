@@ -97,6 +97,25 @@ TEST_F(WindowTest, ComponentsStandWhereTheDesignPutsThem) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 }
 
+// The face drawn for a font is its stand-in only where it names one: the same family with and
+// without, and a stand-in that the program does not carry.
+TEST(StandInFaces, DrawnWhereTheFontNamesOneAndTheFileIsCarried) {
+  const vcl::TFaceStandIn carried{"Blankenburg_UNZ1A.ttf", "Blankenburg_UNZ1A"};
+  const vcl::TFaceStandIn missing{"no-such-face.ttf", "No Such Face"};
+  struct Case {
+    const vcl::TFaceStandIn* standIn;
+    bool drawnInIt;
+  };
+  for (const Case& c : {Case{&carried, true}, Case{nullptr, false}, Case{&missing, false}}) {
+    vcl::TFont font;
+    font.Name = "Old English Text MT";
+    font.StandIn = c.standIn;
+    const QString family = QFontInfo(vcl::qt::ToQFont(font)).family();
+    EXPECT_EQ(family == QStringLiteral("Blankenburg_UNZ1A"), c.drawnInIt)
+        << (c.standIn ? c.standIn->File : "none") << ": " << family.toStdString();
+  }
+}
+
 struct Press {
   const char* how;
   std::function<void(TForm1&)> press;

@@ -25,7 +25,6 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  FPlatform->Initialize();
   RootServices().ShowError = [this](const String& message) { ShowException(message); };
 }
 

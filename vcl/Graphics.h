@@ -34,12 +34,20 @@ constexpr int BlueOf(TColor color) {
 
 enum class TFontCharset { Default, Ansi };
 
+// A free face carried in the program, drawn where the platform has no family of a font's name.
+struct TFaceStandIn {
+  const char* File;    // carried in the program under this name
+  const char* Family;  // the family the file holds
+};
+
 struct TFont {
   String Name = "MS Sans Serif";
   int Height = -11;  // negative: character height in pixels, as a form's design gives it
   bool Bold = false;
   TFontCharset Charset = TFontCharset::Default;
   TColor Color = clWindowText;
+  // Drawn where the platform has no family called Name; none: the platform's own choice.
+  const TFaceStandIn* StandIn = nullptr;
 
   // The character height in pixels.
   int PixelHeight() const { return Height < 0 ? -Height : (Height > 0 ? Height : 11); }

@@ -61,8 +61,6 @@ class TPlatform {
  public:
   virtual ~TPlatform() = default;
 
-  // Loads what the program carries (its faces) and anything else that must precede the forms.
-  virtual void Initialize() = 0;
   virtual std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) = 0;
   virtual std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) = 0;
   virtual std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) = 0;

@@ -33,11 +33,16 @@ struct ComponentDesign {
   Handler Event;  // OnClick or OnTimer
 };
 
+// Free faces from Debian for the proprietary ones the window was drawn with, close to them in
+// width: a blackletter, and a sans-serif with Cyrillic metric-compatible with Arial.
+const TFaceStandIn kBlackletter{"Blankenburg_UNZ1A.ttf", "Blankenburg_UNZ1A"};
+const TFaceStandIn kSans{"LiberationSans-Regular.ttf", "Liberation Sans"};
+
 // clang-format off
-//                          Name                   Height Bold   Charset                Colour
-const TFont kWindowFont     {"MS Sans Serif",       -11,  false, TFontCharset::Default, clWindowText};
-const TFont kPlaceLabelFont {"Old English Text MT", -19,  true,  TFontCharset::Ansi,    clWindowText};
-const TFont kCaptionFont    {"MS Sans Serif",       -19,  false, TFontCharset::Default, clWindowText};
+//                          Name                   Height Bold   Charset                Colour        Stand-in
+const TFont kWindowFont     {"MS Sans Serif",       -11,  false, TFontCharset::Default, clWindowText, &kSans};
+const TFont kPlaceLabelFont {"Old English Text MT", -19,  true,  TFontCharset::Ansi,    clWindowText, &kBlackletter};
+const TFont kCaptionFont    {"MS Sans Serif",       -19,  false, TFontCharset::Default, clWindowText, &kSans};
 // clang-format on
 
 const char* const kTrack = pictures::Track;

@@ -3,50 +3,41 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <map>
+#include <utility>
 
 #include "QtInternals.h"
 
 namespace vcl::qt {
 
 namespace {
-struct StandIn {
-  const char* family;
-  const char* file;  // embedded under :/vcl/fonts
-  QString registered = {};
-};
-// Free faces from Debian for the proprietary ones the window was drawn with, close to them in
-// width: a blackletter, and a sans-serif with Cyrillic metric-compatible with Arial.
-StandIn kStandIns[] = {
-    {"Old English Text MT", "Blankenburg_UNZ1A.ttf"},
-    {"MS Sans Serif", "LiberationSans-Regular.ttf"},
-};
 
-// The family that stands in for `family` here: itself where installed, else a free face
-// embedded in the program.
-QString ResolveFontFamily(const String& family) {
-  // Asking the font database is slow, and labels ask on every paint.
-  static std::map<String, QString> resolved;
-  if (auto it = resolved.find(family); it != resolved.end()) return it->second;
-  QString name = QString::fromStdString(family);
-  if (!QFontDatabase::hasFamily(name)) {
-    for (const auto& entry : kStandIns)
-      if (family == entry.family && !entry.registered.isEmpty()) name = entry.registered;
-  }
-  return resolved.emplace(family, name).first->second;
+// The family a carried face's file holds once Qt knows it, by file; empty if it cannot be had.
+QString Registered(const char* file) {
+  static std::map<String, QString> registered;
+  if (auto it = registered.find(file); it != registered.end()) return it->second;
+  int id = QFontDatabase::addApplicationFont(QStringLiteral(":/vcl/fonts/") + file);
+  return registered.emplace(file, QFontDatabase::applicationFontFamilies(id).value(0))
+      .first->second;
 }
+
+// The family drawn for the font here: its own where installed, else its stand-in, carried in the
+// program and made known to Qt when first needed.
+QString ResolveFontFamily(const TFont& font) {
+  // Asking the font database is slow, and labels ask on every paint.
+  static std::map<std::pair<String, const TFaceStandIn*>, QString> resolved;
+  const std::pair key{font.Name, font.StandIn};
+  if (auto it = resolved.find(key); it != resolved.end()) return it->second;
+  QString name = QString::fromStdString(font.Name);
+  if (font.StandIn && !QFontDatabase::hasFamily(name)) {
+    if (QString standIn = Registered(font.StandIn->File); !standIn.isEmpty()) name = standIn;
+  }
+  return resolved.emplace(key, name).first->second;
+}
+
 }  // namespace
 
-void RegisterEmbeddedFonts() {
-  // Must come before the first resolution, which is cached.
-  for (auto& entry : kStandIns) {
-    if (!entry.registered.isEmpty()) continue;
-    int id = QFontDatabase::addApplicationFont(QStringLiteral(":/vcl/fonts/") + entry.file);
-    entry.registered = QFontDatabase::applicationFontFamilies(id).value(0);
-  }
-}
-
 QFont ToQFont(const TFont& font) {
-  QFont face(ResolveFontFamily(font.Name));
+  QFont face(ResolveFontFamily(font));
   face.setPixelSize(font.PixelHeight());
   face.setBold(font.Bold);
   face.setStyleStrategy(QFont::PreferAntialias);

@@ -19,9 +19,6 @@ inline TRect ToTRect(const QRect& rect) {
 }
 TRegion ToTRegion(const QRegion& region);
 
-// The embedded stand-in faces, made known to Qt's font database.
-void RegisterEmbeddedFonts();
-
 // A windowed control's widget.
 class QtWindowPeer {
  public:

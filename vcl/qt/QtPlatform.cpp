@@ -15,8 +15,6 @@ class QtPlatform : public TPlatform {
     InstallAccessibility();
   }
 
-  void Initialize() override { RegisterEmbeddedFonts(); }
-
   std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
   std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) override {
     return MakeButtonPeer(button, parent);

@@ -7,7 +7,8 @@
 
 namespace vcl::web {
 
-// The carried face that stands in for the font's here, by its file name.
+// The carried face drawn for the font here, by its file name: the page has no other faces, which
+// it was given before the program started. Empty for a font without one: the browser's own.
 const char* FaceFile(const TFont& font);
 // 0xRRGGBB; system colours as the page's light scheme has them.
 std::uint32_t ToRgb(TColor color);

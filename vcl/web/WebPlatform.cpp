@@ -12,17 +12,6 @@ namespace vcl::web {
 
 namespace {
 
-// Free faces from Debian for the proprietary ones the window was drawn with, as on the
-// desktop; the page knows each by the file it was carried as.
-struct StandIn {
-  const char* family;
-  const char* file;
-};
-constexpr StandIn kStandIns[] = {
-    {"Old English Text MT", "Blankenburg_UNZ1A.ttf"},
-    {"MS Sans Serif", "LiberationSans-Regular.ttf"},
-};
-
 RealClock* TheClock = nullptr;
 
 // The browser's timer, set from performance.now(), the monotonic clock that steady_clock reads
@@ -42,9 +31,6 @@ class PageWaker : public RealClock::Waker {
 
 class WebPlatform : public TPlatform {
  public:
-  // The faces were given to the page before the program started.
-  void Initialize() override {}
-
   std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
   std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) override {
     return MakeButtonPeer(button, parent);
@@ -90,9 +76,7 @@ class WebPlatform : public TPlatform {
 }  // namespace
 
 const char* FaceFile(const TFont& font) {
-  for (const StandIn& standIn : kStandIns)
-    if (font.Name == standIn.family) return standIn.file;
-  return kStandIns[1].file;
+  return font.StandIn ? font.StandIn->File : "";
 }
 
 std::uint32_t ToRgb(TColor color) {

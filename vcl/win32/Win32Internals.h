@@ -19,10 +19,9 @@ namespace vcl::win32 {
 std::wstring Widen(std::string_view text);
 String Narrow(std::wstring_view text);
 
-// A face at its device height for the density: the design's height times ScaleOf(dpi).
+// A face at its device height for the density: the design's height times ScaleOf(dpi); the
+// font's stand-in where the system has no family of its name.
 HFONT FontHandle(const TFont& font, UINT dpi);
-// Makes the embedded stand-in faces known to GDI; before the first FontHandle.
-void RegisterEmbeddedFonts();
 COLORREF ToColorRef(TColor color);
 
 // A resource carried in the executable (RCDATA, by file name); empty if absent.

@@ -23,8 +23,6 @@ class Win32Platform : public TPlatform {
     MessageWindow();
   }
 
-  void Initialize() override { RegisterEmbeddedFonts(); }
-
   std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
   std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) override {
     return MakeButtonPeer(button, parent);

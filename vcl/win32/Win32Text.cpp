@@ -1,7 +1,9 @@
 // Text on GDI: UTF-8 to UTF-16, the design's faces or the free stand-ins the program carries,
 // and colours.
 #include <map>
+#include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "Win32Internals.h"
 
@@ -28,19 +30,6 @@ String Narrow(std::wstring_view text) {
 
 namespace {
 
-struct StandIn {
-  const char* family;
-  const char* file;     // carried as RCDATA
-  const wchar_t* face;  // the family name inside the file
-  bool registered = false;
-};
-// Free faces from Debian for the proprietary ones the window was drawn with, close to them in
-// width: a blackletter, and a sans-serif with Cyrillic metric-compatible with Arial.
-StandIn kStandIns[] = {
-    {"Old English Text MT", "Blankenburg_UNZ1A.ttf", L"Blankenburg_UNZ1A"},
-    {"MS Sans Serif", "LiberationSans-Regular.ttf", L"Liberation Sans"},
-};
-
 int CALLBACK FoundFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
@@ -57,42 +46,41 @@ bool Installed(const std::wstring& family) {
   return found;
 }
 
-// The face that stands in for `family` here: itself where installed, else a free face carried
-// in the program.
-const std::wstring& ResolveFamily(const String& family) {
-  static std::map<String, std::wstring> resolved;
-  if (auto it = resolved.find(family); it != resolved.end()) return it->second;
-  std::wstring face = Widen(family);
-  if (!Installed(face)) {
-    for (const auto& entry : kStandIns)
-      if (family == entry.family && entry.registered) face = entry.face;
-  }
-  return resolved.emplace(family, face).first->second;
+// Makes a carried face known to GDI, once; whether it could be.
+bool Registered(const char* file) {
+  static std::map<String, bool> registered;
+  if (auto it = registered.find(file); it != registered.end()) return it->second;
+  std::string_view bytes = Carried(file);
+  DWORD faces = 0;
+  // The bytes are copied: the resource need not outlive the call. The faces are the process's
+  // own and go with it.
+  HANDLE added = bytes.empty() ? nullptr
+                               : AddFontMemResourceEx(const_cast<char*>(bytes.data()),
+                                                      DWORD(bytes.size()), nullptr, &faces);
+  return registered.emplace(file, added != nullptr && faces > 0).first->second;
+}
+
+// The family drawn for the font here: its own where installed, else its stand-in, carried in the
+// program and made known to GDI when first needed.
+const std::wstring& ResolveFamily(const TFont& font) {
+  static std::map<std::pair<String, const TFaceStandIn*>, std::wstring> resolved;
+  const std::pair key{font.Name, font.StandIn};
+  if (auto it = resolved.find(key); it != resolved.end()) return it->second;
+  std::wstring face = Widen(font.Name);
+  if (font.StandIn && !Installed(face) && Registered(font.StandIn->File))
+    face = Widen(font.StandIn->Family);
+  return resolved.emplace(key, face).first->second;
 }
 
 }  // namespace
 
-void RegisterEmbeddedFonts() {
-  for (auto& entry : kStandIns) {
-    if (entry.registered) continue;
-    std::string_view file = Carried(entry.file);
-    if (file.empty()) continue;
-    DWORD faces = 0;
-    // The bytes are copied: the resource need not outlive the call. The faces are the
-    // process's own and go with it.
-    HANDLE added =
-        AddFontMemResourceEx(const_cast<char*>(file.data()), DWORD(file.size()), nullptr, &faces);
-    entry.registered = added != nullptr && faces > 0;
-  }
-}
-
 HFONT FontHandle(const TFont& font, UINT dpi) {
   // Labels ask on every paint; a handful of fonts live as long as the program.
-  using Key = std::tuple<String, int, bool, TFontCharset, UINT>;
+  using Key = std::tuple<String, const TFaceStandIn*, int, bool, TFontCharset, UINT>;
   static std::map<Key, HFONT> made;
-  Key key{font.Name, font.PixelHeight(), font.Bold, font.Charset, dpi};
+  Key key{font.Name, font.StandIn, font.PixelHeight(), font.Bold, font.Charset, dpi};
   if (auto it = made.find(key); it != made.end()) return it->second;
-  const std::wstring& face = ResolveFamily(font.Name);
+  const std::wstring& face = ResolveFamily(font);
   // Enlarged by the pictures' whole-pixel scale, not by the density itself: at 120 or 144 dpi
   // text 1.25 or 1.5 times the design's size would no longer fit among pictures and places
   // drawn at 1, and the labels, which size themselves to it, would cover one another.
