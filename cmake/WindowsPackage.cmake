@@ -1,8 +1,10 @@
 # make package-windows: what Windows users expect, made by CPack in the build folder.
 # - virdalon-<version>-win64.zip: the game, unpacked and run as it is, with its licence and the
 #   embedded fonts' notices;
-# - virdalon-<version>-win64.exe, an NSIS installer (Debian's nsis): into Program Files, a
-#   Start-menu entry, an uninstaller, and an entry in Windows' list of installed programs.
+# - virdalon-<version>-win64.exe, an NSIS installer (Debian's nsis), in English or Russian as the
+#   system speaks: into Program Files, a Start-menu entry, an uninstaller, an entry in Windows'
+#   list of installed programs, and the game started from its last page. Neither it nor the
+#   uninstaller goes on while the game runs.
 # With SOURCE_DATE_EPOCH set, as the Makefile sets it from the commit, both have the same bytes
 # from any checkout.
 
@@ -20,16 +22,8 @@ else()
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
 endif()
 
-# The programs that exist in this build; the game's own once the Win32 backend is there.
-set(VIRDALON_WINDOWS_PROGRAMS)
-foreach(program virdalon race-sim)
-  if(TARGET ${program})
-    list(APPEND VIRDALON_WINDOWS_PROGRAMS ${program})
-  endif()
-endforeach()
-if(VIRDALON_WINDOWS_PROGRAMS)
-  install(TARGETS ${VIRDALON_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
-endif()
+set(VIRDALON_WINDOWS_PROGRAMS virdalon race-sim)
+install(TARGETS ${VIRDALON_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
 # Text files as Windows users open them: by their .txt name.
 install(FILES ${root}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${root}/LICENSES/fonts.txt ${root}/LICENSES/OFL-1.1.txt
@@ -49,8 +43,9 @@ set(CPACK_RESOURCE_FILE_LICENSE ${root}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
-# The installer: Unicode, so that the game's Russian name shows as it is written, and no file
-# times inside it, as CPack's own NSIS.InstallOptions.ini would bring the time of packing.
+# The installer, from our own script (packaging/windows/NSIS.template.in): Unicode, so that the
+# game's Russian name shows as it is written, and no file times inside it.
+set(CPACK_MODULE_PATH ${root}/packaging/windows)
 set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-INPUTCHARSET UTF8")
 set(CPACK_NSIS_DEFINES "Target ${VIRDALON_NSIS_TARGET}\nSetDateSave off")
 set(CPACK_NSIS_PACKAGE_NAME "Вирдалон")
@@ -59,23 +54,15 @@ set(CPACK_NSIS_MUI_ICON ${root}/assets/icon.ico)
 set(CPACK_NSIS_MUI_UNIICON ${root}/assets/icon.ico)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_URL_INFO_ABOUT ${VIRDALON_HOMEPAGE})
-# CPack writes NoModify and NoRepair as text; Windows reads them as numbers.
-set(uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "WriteRegDWORD SHCTX '${uninstall_key}' 'NoModify' 1
-WriteRegDWORD SHCTX '${uninstall_key}' 'NoRepair' 1")
 set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
-if(TARGET virdalon)
-  # The Start-menu entry (CPack's own would look in bin\), and the icon of the entry in the list
-  # of programs.
-  set(CPACK_NSIS_CREATE_ICONS_EXTRA
-      "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Вирдалон.lnk' '$INSTDIR\\virdalon.exe'")
-  set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\$MUI_TEMP\\Вирдалон.lnk'")
-  set(CPACK_NSIS_INSTALLED_ICON_NAME virdalon.exe)
-else()
-  message(STATUS "No virdalon target yet: the Windows packages hold no game")
-endif()
+# The program that the Start menu, the list of programs' icon and the last page start; and
+# every program, none of which may run while it is replaced or removed.
+set(CPACK_VIRDALON_GAME virdalon.exe)
+set(CPACK_VIRDALON_NSIS_RUNNING_CHECKS)
+foreach(program IN LISTS VIRDALON_WINDOWS_PROGRAMS)
+  string(APPEND CPACK_VIRDALON_NSIS_RUNNING_CHECKS "!insertmacro IfRunning ${program}.exe\n")
+endforeach()
 
 # Every file packed with the commit's time, not the build's.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/WindowsPackageTimes.cmake)
@@ -95,8 +82,9 @@ add_test(NAME Package.ZipHoldsTheProgramsAndTheirLicences
 add_test(NAME Package.InstallerInstallsListsAndUninstallsUnderWine
          COMMAND sh ${script} installer ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${scratch}/nsis
                  ${VIRDALON_WINE_RUN} ${VIRDALON_WINE_PREFIX} ${PROJECT_VERSION} ${programs})
+# Alone: it presses keys in the installer's window on the session's display.
 set_tests_properties(Package.InstallerInstallsListsAndUninstallsUnderWine PROPERTIES
-                     FIXTURES_REQUIRED wine)
+                     FIXTURES_REQUIRED wine ENVIRONMENT DISPLAY= RUN_SERIAL TRUE)
 set_tests_properties(Package.ZipHoldsTheProgramsAndTheirLicences
                      Package.InstallerInstallsListsAndUninstallsUnderWine PROPERTIES
                      PASS_REGULAR_EXPRESSION "PASS: ")
