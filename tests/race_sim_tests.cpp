@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 
+#include "design_table.h"
 #include "race_model.h"
 
 namespace {
@@ -518,6 +519,31 @@ TEST(RaceSim, SameTraceAndPictureWhateverTheEnvironmentSays) {
   }
 }
 
+// Where the two pictures differ outside the rectangles left out, as a message; empty where
+// they do not.
+std::string Differences(const QImage& actual, const QString& expectedFile,
+                        const std::vector<vcl::TRect>& leftOut) {
+  const QImage expected(expectedFile);
+  if (expected.size() != actual.size())
+    return "no picture of that size in " + expectedFile.toStdString();
+  std::string found;
+  int count = 0;
+  for (int y = 0; y < actual.height(); ++y)
+    for (int x = 0; x < actual.width(); ++x) {
+      bool skipped = false;
+      for (const vcl::TRect& r : leftOut)
+        skipped |= x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+      if (skipped || actual.pixel(x, y) == expected.pixel(x, y)) continue;
+      if (++count <= 10) found += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    }
+  if (count == 0) return {};
+  return std::to_string(count) + " pixels differ from " + expectedFile.toStdString() + ":" + found;
+}
+
+// The window after the first race, 940 x 536 whatever the screen's density: the game's own
+// picture of it (render_tests' reference), but that the focus is nowhere, as the window is never
+// shown; and outside text and buttons the Qt backend's, on every backend. RACE_SIM_REFERENCES
+// names the backend's references under tests/references/, for another build's race-sim.
 TEST(RaceSim, ScreenshotIsTheWindowAsTheReplayLeftIt) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -527,15 +553,26 @@ TEST(RaceSim, ScreenshotIsTheWindowAsTheReplayLeftIt) {
   QImage shot(file);
   ASSERT_EQ(shot.size(), QSize(940, 536));
   // Finished runners stand at x 862 (lane 1's runner square is y 24 to 71): black ink there,
-  // and none left at the start.
-  auto inked = [&shot](int left, int top) {
-    for (int y = top; y < top + 48; ++y)
-      for (int x = left; x < left + 48; ++x)
+  // and none left at the start; and the start button's caption.
+  auto inked = [&shot](vcl::TRect r) {
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
         if (qGray(shot.pixel(x, y)) < 64) return true;
     return false;
   };
-  EXPECT_TRUE(inked(862, 24));
-  EXPECT_FALSE(inked(72, 24));
+  EXPECT_TRUE(inked(vcl::TRect::Bounds(862, 24, 48, 48)));
+  EXPECT_FALSE(inked(vcl::TRect::Bounds(72, 24, 48, 48)));
+  std::vector<vcl::TRect> textAndButtons, focused;
+  for (const design::Designed& d : design::kComponents) {
+    if (d.caption) textAndButtons.push_back(d.bounds);
+    if (d.tabOrder == 0) focused.push_back(d.bounds);
+  }
+  ASSERT_EQ(focused.size(), 1u);
+  EXPECT_TRUE(inked(focused.front()));
+  const QString references = REFERENCE_DIR;
+  const QString own = qEnvironmentVariable("RACE_SIM_REFERENCES", ".");
+  EXPECT_EQ(Differences(shot, references + "/finished.png", textAndButtons), "");
+  EXPECT_EQ(Differences(shot, references + "/" + own + "/finished.png", focused), "");
 }
 
 }  // namespace

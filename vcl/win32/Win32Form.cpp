@@ -56,7 +56,10 @@ class FormPeer : public WindowPeer<TFormPeer> {
     if (!FHandle) return;
     const int scale = Scale();
     RECT frame{0, 0, bounds.Width() * scale, bounds.Height() * scale};
-    AdjustWindowRectExForDpi(&frame, Style(), FALSE, 0, FDpi);
+    // The frame is the system's, at the window's own density, even offscreen where the client
+    // area is drawn at the design's.
+    const UINT frameDpi = GetDpiForWindow(FHandle);
+    AdjustWindowRectExForDpi(&frame, Style(), FALSE, 0, frameDpi ? frameDpi : FDpi);
     SetWindowPos(FHandle, nullptr, bounds.Left * scale, bounds.Top * scale,
                  frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }

@@ -75,7 +75,8 @@ TPicture Win32Harness::Render(const TForm& form) {
     children.push_back(child);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     HWND child = *it;
-    if (!IsWindowVisible(child)) continue;
+    // A child shown on a form that is not, as offscreen, is drawn as it would be seen.
+    if (!(GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE)) continue;
     RECT place;
     GetWindowRect(child, &place);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
