@@ -35,8 +35,9 @@ constexpr const char* kHelp =
     "A trace has a line per event: 'T press', 'T step lane=L interval=I left=X frame=A|B'\n"
     "(with ' place=P' on the step that finishes a runner), and last 'T end labels=...'.\n"
     "\n"
-    "Exit status: 0 done, 1 the output or the screenshot could not be written,\n"
-    "2 bad arguments, 130 or 143 a --races run ended by SIGINT or SIGTERM.\n";
+    "Exit status: 0 done, 1 a failure, told in a line on stderr (the output or the\n"
+    "screenshot could not be written, no window could be made, the window showed an\n"
+    "error), 2 bad arguments, 130 or 143 a --races run ended by SIGINT or SIGTERM.\n";
 
 // Long options may be written --name or -name, and shortened while they stay unambiguous.
 const option kOptions[] = {

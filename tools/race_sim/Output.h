@@ -5,7 +5,8 @@
 
 namespace race_sim {
 
-enum Exit { kDone = 0, kCannotWrite = 1, kBadArguments = 2 };
+// Every failure is 1, told in a line on stderr.
+enum Exit { kDone = 0, kFailed = 1, kCannotWrite = kFailed, kBadArguments = 2 };
 
 // Standard output whose every failure is noticed: a full disk, a closed or broken pipe. After the
 // first failure nothing more is written.

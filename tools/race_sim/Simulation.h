@@ -37,11 +37,18 @@ class Simulation {
   // Fires the next timer; returns its lane, or -1 when it was none of the lanes'.
   int Step() { return Lane(Clock.FireNext()); }
 
+  // Whether the window showed an error in this run: a replay that did is no replay of the game.
+  static bool& ErrorShown() {
+    static bool shown = false;
+    return shown;
+  }
+
   const std::unique_ptr<vcl::THarness> Harness = vcl::MakeHarness(vcl::Application->Platform());
   vcl::VirtualClock Clock;
   // The window's errors are printed: nobody is there to close a message box.
   vcl::TComponent Root{{&vcl::Application->Platform(), &Clock, [](const vcl::String& message) {
                           std::fprintf(stderr, "race-sim: error shown: %s\n", message.c_str());
+                          ErrorShown() = true;
                         }}};
   TForm1 Form;
   std::optional<trace::Recorder> Trace;

@@ -10,10 +10,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "Options.h"
 #include "Output.h"
 #include "Races.h"
+#include "Simulation.h"
 #include "Traces.h"
 #include "vcl/Dispatch.h"
 #include "vcl/Forms.h"
@@ -45,9 +47,16 @@ int main(int argc, char** argv) {
   }
 
   // Always offscreen: race-sim never needs a display, and draws 940 x 536 whatever scale the
-  // environment asks for.
-  int appArgc = 1;
-  vcl::TApplication application(appArgc, argv, vcl::TApplication::Mode::Offscreen);
-  application.Initialize();
-  return options.races ? Races(*options.races) : Trace(options);
+  // environment asks for. Where no window can be made at all (on Windows without a window
+  // station), the layer says why.
+  try {
+    int appArgc = 1;
+    vcl::TApplication application(appArgc, argv, vcl::TApplication::Mode::Offscreen);
+    application.Initialize();
+    const int replayed = options.races ? Races(*options.races) : Trace(options);
+    return replayed == kDone && Simulation::ErrorShown() ? kFailed : replayed;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "race-sim: %s\n", error.what());
+    return kFailed;
+  }
 }
