@@ -3,6 +3,7 @@
 // of its own (vcl::harness), which the game's executables do not link: they carry no PNG codec.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,11 @@ class THarness {
   virtual void Post(std::function<void()> action) = 0;
   // Ends the message loop that the platform's Run() runs, with `exitCode`.
   virtual void Terminate(int exitCode) = 0;
+
+  // Whether `stream` is a terminal that shows a line redrawn in place ("\r", and ESC [K to
+  // clear the rest): on Windows a console, whose handling of such sequences this turns on.
+  // Never a file, a pipe or the null device.
+  virtual bool IsTerminal(std::FILE* stream) = 0;
 };
 
 // The harness of the platform the program runs on, made by the backend it is linked with.

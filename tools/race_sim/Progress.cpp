@@ -1,7 +1,5 @@
 #include "Progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace race_sim {
@@ -16,7 +14,7 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-Progress::Progress(long long total) : FTotal(total), FShown(isatty(fileno(stderr)) == 1) {}
+Progress::Progress(long long total, bool shown) : FTotal(total), FShown(shown) {}
 
 Progress::~Progress() {
   if (FDrawn) std::fputs("\r\033[K", stderr);

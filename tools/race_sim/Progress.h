@@ -9,7 +9,8 @@ namespace race_sim {
 
 class Progress {
  public:
-  explicit Progress(long long total);
+  // `shown`: on a terminal, which only the platform can tell.
+  Progress(long long total, bool shown);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;

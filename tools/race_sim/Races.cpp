@@ -57,7 +57,7 @@ int Races(long long count) {
   std::signal(SIGINT, StopBetweenRaces);
   std::signal(SIGTERM, StopBetweenRaces);
   {
-    Progress progress(count);
+    Progress progress(count, sim.Harness->IsTerminal(stderr));
     while (tally.done < count && !gStopSignal) {
       vcl::Milliseconds start = 0;
       sim.Clock.Input([&sim, &start] {

@@ -1,4 +1,6 @@
 // The harness on Qt: input through Qt's events, the window grabbed, PNG through QImage.
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -56,6 +58,7 @@ class QtHarness : public THarness {
                        [action = std::move(action)] { Guarded({}, action); });
   }
   void Terminate(int exitCode) override { QCoreApplication::exit(exitCode); }
+  bool IsTerminal(std::FILE* stream) override { return isatty(fileno(stream)) == 1; }
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // bitmap, PNG through the system's codecs.
 #include "Win32Internals.h"
 
+#include <io.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -52,6 +54,17 @@ class Win32Harness : public THarness {
     }
   }
   void Terminate(int exitCode) override { PostQuitMessage(exitCode); }
+  // Not isatty(), which in msvcrt says 64 of every character device, NUL included: a console
+  // is what has a console mode.
+  bool IsTerminal(std::FILE* stream) override {
+    const intptr_t os = _get_osfhandle(_fileno(stream));
+    if (os == -1) return false;
+    HANDLE handle = reinterpret_cast<HANDLE>(os);
+    DWORD mode = 0;
+    if (!GetConsoleMode(handle, &mode)) return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+           SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
 };
 
 TPicture Win32Harness::Render(const TForm& form) {
