@@ -1,15 +1,19 @@
 #!/bin/sh
 # The built game as a process, as a person or a session starts it.
 #   program_tests.sh no-display GAME    with no display: one clear line and exit status 1
-#   program_tests.sh exit GAME          under Xvfb and a window manager: opens at its designed
-#                                       place, keeps it when maximised, and closed by its exit
-#                                       button or the close box, idle or mid-race, exits with 0
+#   program_tests.sh exit GAME [WxH CASE...]
+#                                       under Xvfb (1280 x 800, or W x H) and a window manager:
+#                                       opens at its designed place, moved just enough to lie on
+#                                       the screen, keeps it when maximised, reads in a dark and
+#                                       a high-contrast palette, and closed by its exit button or
+#                                       the close box, idle or mid-race, exits with 0
 #   program_tests.sh wayland GAME ID    under a Wayland compositor: draws, races, refuses a
 #                                       maximise without dying, exits with 0; its app id is ID
 #   program_tests.sh messages GAME BARE Qt's start-up messages, as a bare Qt program prints them
 set -u
 what="$1"
 game="$2"
+contrast="$(dirname "$0")/contrast.sh"
 fail=0 failed=0
 say() { echo "$*"; }
 bad() {
@@ -100,7 +104,7 @@ wait_for_game() {
 }
 
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
   xvfb=$!
   servers="$xvfb $servers"
   # -displayfd: the display's number, written once the server takes connections.
@@ -128,10 +132,27 @@ geometry() {
     /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
+# A KDE colour scheme in the folder $1: the window's ground $2, its text $3. Qt's own KDE theme
+# reads it, as on a KDE desktop.
+scheme() {
+  mkdir -p "$tmp/$1"
+  for group in Button Selection Tooltip View Window; do
+    printf '[Colors:%s]\nBackgroundNormal=%s\nForegroundNormal=%s\n' "$group" "$2" "$3"
+  done >"$tmp/$1/kdeglobals"
+}
+
 exits() {
-  # Each case starts the game, optionally starts a race or maximises the window, closes it,
-  # and expects status 0.
-  start_xvfb
+  # $1: the screen's size, $2...: the cases. Each case starts the game, in the palette that it
+  # names before a colon if it does, optionally starts a race or maximises the window, closes
+  # it, and expects status 0.
+  screen=${1:-1280x800}
+  [ $# -gt 0 ] && shift
+  [ $# -gt 0 ] || set -- button-idle button-racing closebox-idle closebox-racing button-maximised \
+    dark:button-racing highcontrast:closebox-idle
+  # Breeze Dark, as the desktop's palette; and light yellow on black.
+  scheme dark 49,54,59 239,240,241
+  scheme highcontrast 0,0,0 255,255,0
+  start_xvfb "$screen"
   openbox >"$tmp/openbox.log" 2>&1 &
   servers="$! $servers"
   # A window mapped before the window manager is ready may never be managed.
@@ -141,8 +162,13 @@ exits() {
     n=$((n + 1))
   done
   wmctrl -m >/dev/null 2>&1 || give_up "openbox did not start: $(cat "$tmp/openbox.log")"
-  for how in button-idle button-racing closebox-idle closebox-racing button-maximised; do
-    start_game QT_QPA_PLATFORM=xcb
+  for how in "$@"; do
+    way=${how#*:}
+    case "$how" in
+      *:*) start_game QT_QPA_PLATFORM=xcb XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 \
+        XDG_CONFIG_HOME="$tmp/${how%%:*}" ;;
+      *) start_game QT_QPA_PLATFORM=xcb ;;
+    esac
     window="" n=0
     while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ $n -lt 100 ]; do
       sleep 0.1
@@ -184,12 +210,35 @@ EOF
       failed=0
       continue
     fi
-    # The frame opened at the designed place: the client's origin less the frame's left and top.
-    [ "$((X - left)),$((Y - top))" = "192,124" ] ||
-      bad "$how: the frame opened at $((X - left)),$((Y - top)), not 192,124"
+    # The work area: its left, top, width and height.
+    IFS=, read -r areaX areaY areaW areaH _ <<EOF
+$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+EOF
+    numbers "$areaX" "$areaY" "$areaW" "$areaH" || bad "$how: no work area: '$areaX,$areaY,$areaW,$areaH'"
+    # The place from $1 of a frame $2 long, moved just enough to lie in the work area from $3,
+    # $4 long, or at its start if it cannot.
+    fit() {
+      if [ "$2" -gt "$4" ] || [ "$1" -lt "$3" ]; then
+        echo "$3"
+      elif [ $(($1 + $2)) -gt $(($3 + $4)) ]; then
+        echo $(($3 + $4 - $2))
+      else
+        echo "$1"
+      fi
+    }
+    # The frame opened at the designed place, so moved: the client's origin less the frame's left
+    # and top.
+    place="$(fit 192 $((W + left + right)) "$areaX" "$areaW"),$(fit 124 $((H + top + bottom)) "$areaY" "$areaH")"
+    [ "$((X - left)),$((Y - top))" = "$place" ] ||
+      bad "$how: the frame opened at $((X - left)),$((Y - top)), not $place on a $screen screen"
+    # How the labels read, where the screen shows them all.
+    if [ $((X + W)) -le $((areaX + areaW)) ] && [ $((Y + H)) -le $((areaY + areaH)) ]; then
+      import -window root -crop 940x536+"$X"+"$Y" +repage "$tmp/client.png"
+      sh "$contrast" "$tmp/client.png" >"$tmp/contrast" || bad "$how: unreadable labels: $(cat "$tmp/contrast")"
+    fi
     # The buttons' centres, from the window's client origin.
     click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
-    case "$how" in
+    case "$way" in
       *-racing)
         click 292 420 # Старт/рестарт
         sleep 1.5     # the first steps come a second after the press: mid-race by now
@@ -215,7 +264,7 @@ EOF
         done
         ;;
     esac
-    case "$how" in
+    case "$way" in
       button-*) click 292 452 ;; # Выход
       closebox-*) wmctrl -i -c "$window" ;;
     esac
@@ -348,7 +397,10 @@ case "$what" in
       "virdalon: cannot connect to a display (Could not find the Qt platform plugin \"nowhere\")" \
       QT_QPA_PLATFORM=nowhere
     ;;
-  exit) exits ;;
+  exit)
+    shift 2
+    exits "$@"
+    ;;
   wayland) wayland "$3" ;;
   messages) messages "$3" ;;
   *)

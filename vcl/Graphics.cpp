@@ -1,11 +1,40 @@
 #include "Graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "Platform.h"
 
 namespace vcl {
+
+TColor ColorToRGB(TColor color, TPlatform* platform) {
+  if (!IsSystemColor(color)) return color;
+  // Without a platform, the system's colours of the design's own days: window text is black.
+  return platform ? platform->SystemColor(color) : clBlack;
+}
+
+namespace {
+double Luminance(TColor color) {
+  auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(RedOf(color)) + 0.7152 * linear(GreenOf(color)) +
+         0.0722 * linear(BlueOf(color));
+}
+}  // namespace
+
+double ContrastRatio(TColor a, TColor b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor ReadableOn(TColor text, TColor background, TPlatform* platform) {
+  const TColor ground = ColorToRGB(background, platform);
+  if (ContrastRatio(ColorToRGB(text, platform), ground) >= 4.5) return text;
+  return ContrastRatio(clBlack, ground) >= ContrastRatio(clWhite, ground) ? clBlack : clWhite;
+}
 
 TPicture::TPicture(int width, int height, std::vector<std::uint32_t> pixels) {
   if (width <= 0 || height <= 0) return;

@@ -31,6 +31,22 @@ constexpr int GreenOf(TColor color) {
 constexpr int BlueOf(TColor color) {
   return int((color >> 16) & 0xFF);
 }
+constexpr TColor ColorOf(int red, int green, int blue) {
+  return TColor(red & 0xFF) | TColor(green & 0xFF) << 8 | TColor(blue & 0xFF) << 16;
+}
+
+class TPlatform;
+
+// The colour as red, green and blue: a system colour as the desktop's theme on `platform` has
+// it now.
+TColor ColorToRGB(TColor color, TPlatform* platform);
+// How far apart two colours of red, green and blue are in lightness, as WCAG measures contrast:
+// from 1 to 21.
+double ContrastRatio(TColor a, TColor b);
+// What text meant to be drawn in `text` on `background` is drawn in there: `text` itself where
+// it reads at 4.5:1 or better (WCAG's least for body text), else black or white, whichever
+// reads better.
+TColor ReadableOn(TColor text, TColor background, TPlatform* platform);
 
 enum class TFontCharset { Default, Ansi };
 

@@ -65,6 +65,8 @@ class TPlatform {
   virtual std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) = 0;
   virtual std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) = 0;
 
+  // The red, green and blue that a system colour stands for in the desktop's theme now.
+  virtual TColor SystemColor(TColor color) = 0;
   // The size of one line of text in the font.
   virtual TSize TextExtent(const TFont& font, const String& text) = 0;
   // A picture carried inside the program, by its file name; empty if there is none.

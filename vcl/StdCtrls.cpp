@@ -44,7 +44,12 @@ void TLabel::Paint(TCanvas& canvas, const TRegion&) const {
   // repaints, which cover only its bounds.
   canvas.IntersectClip(rect);
   canvas.FillRect(rect, FColor);
-  canvas.TextOut(rect.Left, rect.Top, FCaption, FFont);
+  TFont font = FFont;
+  // Text in the theme's colour on a ground of the design's own: a dark or high-contrast theme's
+  // text would be lost on it.
+  if (IsSystemColor(font.Color) && !IsSystemColor(FColor))
+    font.Color = ReadableOn(font.Color, FColor, Services().Platform);
+  canvas.TextOut(rect.Left, rect.Top, FCaption, font);
   canvas.RestoreClip();
 }
 

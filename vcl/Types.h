@@ -40,6 +40,18 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// `window` moved just enough to lie inside `area`, along each axis on which it fits; along one on
+// which it is larger, its edge is put at the area's top or left, where a title bar and a system
+// menu are.
+constexpr TRect MovedInto(const TRect& window, const TRect& area) {
+  auto start = [](int at, int size, int low, int high) {
+    return size > high - low ? low : std::clamp(at, low, high - size);
+  };
+  return TRect::Bounds(start(window.Left, window.Width(), area.Left, area.Right),
+                       start(window.Top, window.Height(), area.Top, area.Bottom), window.Width(),
+                       window.Height());
+}
+
 // An area as rectangles that do not overlap, as a platform hands a repaint to its window.
 using TRegion = std::vector<TRect>;
 

@@ -1,12 +1,15 @@
 #!/bin/sh
 # virdalon.exe as a person plays it under Wine, on the Wine session's own X server with a
-# window manager: its window, a click that runs the first race to its places, and exit status
-# 0 by the exit button, the close box and Alt+F4, idle and mid-race.
+# window manager: its window, whole on the screen, and on a 1024 x 600 one, Wine's own desktop,
+# where Wine places windows as Windows does; its labels readable in a dark and a high-contrast
+# palette of the system's; a click that runs the first race to its places; and exit status 0 by
+# the exit button, the close box and Alt+F4, idle and mid-race.
 #   program_tests.sh WINE-RUN PREFIX GAME.exe FINISHED.png
 # FINISHED.png is the backend's own picture of the window after the first race (render_tests'
 # reference): the screen must show it, buttons aside.
 set -u
-run=$1 prefix=$2 game=$3 finished=$4
+run=$1 prefix=$2 game=$(cd "$(dirname "$3")" && pwd)/$(basename "$3") finished=$4
+contrast="$(dirname "$0")/../contrast.sh"
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 # What this script starts is ended on every way out: the game, then the window manager; all that
@@ -20,10 +23,18 @@ stop() {
   kill -9 "$1" 2>/dev/null
   wait "$1" 2>/dev/null
 }
+# Sets the system's colours for the programs started from now on, as "Name R G B" lines.
+colours() {
+  while read -r name rgb; do
+    "$run" --prefix "$prefix" reg add 'HKCU\Control Panel\Colors' /v "$name" /d "$rgb" /f >/dev/null
+  done
+}
 # shellcheck disable=SC2317 # run by the trap
 finish() {
   [ -z "$pid" ] || stop "$pid"
   [ -z "$wm" ] || stop "$wm"
+  # The prefix's colours back, for the tests after this one.
+  [ ! -s "$tmp/colours" ] || colours <"$tmp/colours"
   rm -rf "$tmp"
 }
 trap finish EXIT
@@ -58,11 +69,33 @@ wait_for_game() {
   pid=""
 }
 
+# The system's colours that the palettes below set, as the prefix has them, "Name R G B" a line.
+"$run" --prefix "$prefix" reg query 'HKCU\Control Panel\Colors' | tr -d '\r' |
+  awk '$2 == "REG_SZ" && $1 ~ /^(Window|WindowText|ButtonFace|ButtonText)$/ { print $1, $3, $4, $5 }' \
+    >"$tmp/colours"
+
 # The finished picture with the buttons masked: the screen's is compared with it.
 convert "$finished" -fill black -draw 'rectangle 220,404 365,469' "$tmp/finished.masked.png"
 
-for how in button-idle button-racing closebox-idle closebox-racing altf4-idle; do
-  "$run" --prefix "$prefix" "$game" >"$tmp/out" 2>&1 &
+# A case's palette or screen is named before a colon.
+for how in button-idle button-racing closebox-idle closebox-racing altf4-idle dark:button-racing \
+  highcontrast:closebox-idle small:button-racing; do
+  way=${how#*:}
+  case "$how" in
+    # Breeze Dark's window and its text; Windows' High Contrast #1, light yellow on black.
+    dark:*) printf '%s\n' 'Window 49 54 59' 'WindowText 239 240 241' 'ButtonFace 49 54 59' \
+      'ButtonText 239 240 241' | colours ;;
+    highcontrast:*) printf '%s\n' 'Window 0 0 0' 'WindowText 255 255 0' 'ButtonFace 0 0 0' \
+      'ButtonText 255 255 0' | colours ;;
+  esac
+  case "$how" in
+    # Inside a desktop window that openbox frames, no window manager places the game's: openbox
+    # itself would move a window that Wine puts partly off the screen. The status is the
+    # desktop's, which ends with the game.
+    small:*) "$run" --prefix "$prefix" explorer /desktop=Virdalon-small,1024x600 \
+      "Z:$(printf '%s' "$game" | tr / '\\')" >"$tmp/out" 2>&1 & ;;
+    *) "$run" --prefix "$prefix" "$game" >"$tmp/out" 2>&1 & ;;
+  esac
   pid=$!
   window="" n=0
   while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ $n -lt 150 ]; do
@@ -91,15 +124,46 @@ EOF
     bad "$how: the window's place cannot be read: '$now'; the game said: $(cat "$tmp/out")"
     continue
   fi
-  if [ "$W" != 940 ] || [ "$H" != 536 ]; then bad "$how: the client area is $W x $H, not 940 x 536"; fi
-  click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+  # The frame's width on the left, right, top and bottom, and the work area's left, top, width
+  # and height.
   case "$how" in
+    small:*)
+      # The window is the frame that Wine draws, as on Windows; the work area is the desktop's.
+      desktop=$(xdotool search --name "Virdalon-small - Wine desktop" 2>/dev/null | head -n 1)
+      left=$(((W - 940) / 2)) right=$(((W - 940) / 2)) bottom=$(((W - 940) / 2))
+      top=$((H - 536 - bottom))
+      read -r areaX areaY areaW areaH <<EOF
+$(xwininfo -id "$desktop" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+  /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+EOF
+      X=$((X + left)) Y=$((Y + top)) W=$((W - left - right)) H=$((H - top - bottom))
+      ;;
+    *)
+      IFS=, read -r left right top bottom <<EOF
+$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+EOF
+      IFS=, read -r areaX areaY areaW areaH _ <<EOF
+$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+EOF
+      ;;
+  esac
+  if [ "$W" != 940 ] || [ "$H" != 536 ]; then bad "$how: the client area is $W x $H, not 940 x 536"; fi
+  if ! numbers "$left" "$right" "$top" "$bottom" "$areaX" "$areaY" "$areaW" "$areaH"; then
+    bad "$how: the frame '$left,$right,$top,$bottom' or the work area '$areaX,$areaY,$areaW,$areaH' cannot be read"
+  elif [ $((X - left)) -lt "$areaX" ] || [ $((Y - top)) -lt "$areaY" ] ||
+    [ $((X + W + right)) -gt $((areaX + areaW)) ] || [ $((Y + H + bottom)) -gt $((areaY + areaH)) ]; then
+    bad "$how: the frame $((X - left)),$((Y - top)) $((W + left + right)) x $((H + top + bottom)) is not all in the work area $areaX,$areaY $areaW x $areaH"
+  fi
+  import -window root -crop 940x536+"$X"+"$Y" +repage "$tmp/client.png"
+  sh "$contrast" "$tmp/client.png" >"$tmp/contrast" || bad "$how: unreadable labels: $(cat "$tmp/contrast")"
+  click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+  case "$way" in
     *-racing)
       click 292 420 # Старт/рестарт
       sleep 1.5     # the first steps come a second after the press: mid-race by now
       darkest=$(import -window root -crop 48x48+$((X + 72))+$((Y + 24)) -format '%[fx:minima]' info:)
       awk -v d="$darkest" 'BEGIN { exit !(d > 0.5) }' || bad "$how: the race did not start"
-      if [ "$how" = button-racing ]; then
+      if [ "$way" = button-racing ]; then
         # The first race from the start ends within 5.3 s of the press with places 2,4,5,3,1:
         # the screen then shows the finished picture, but for the buttons.
         xdotool mousemove --sync $((X + 600)) $((Y + 480))
@@ -111,12 +175,13 @@ EOF
       fi
       ;;
   esac
-  case "$how" in
+  case "$way" in
     button-*) click 292 452 ;; # Выход
     closebox-*) wmctrl -i -c "$window" ;;
     altf4-*) xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 ;;
   esac
   wait_for_game 100
+  case "$how" in dark:* | highcontrast:*) colours <"$tmp/colours" ;; esac
   if [ "$status" = 0 ]; then echo "ok: $how"; else bad "$how: exit status $status: $(cat "$tmp/out")"; fi
 done
 exit $fail

@@ -44,9 +44,15 @@ QFont ToQFont(const TFont& font) {
   return face;
 }
 
+TColor ThemeColor(TColor) {
+  // The one system colour that the layer names, clWindowText, is the palette's window text.
+  const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
+  return ColorOf(color.red(), color.green(), color.blue());
+}
+
 QColor ToQColor(TColor color) {
-  if (color == clWindowText) return QGuiApplication::palette().color(QPalette::WindowText);
-  return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+  const TColor rgb = IsSystemColor(color) ? ThemeColor(color) : color;
+  return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
 }
 
 }  // namespace vcl::qt

@@ -19,6 +19,9 @@ inline TRect ToTRect(const QRect& rect) {
 }
 TRegion ToTRegion(const QRegion& region);
 
+// A system colour as the application's palette has it.
+TColor ThemeColor(TColor color);
+
 // A windowed control's widget.
 class QtWindowPeer {
  public:
@@ -31,13 +34,20 @@ class FormWindow : public QWidget {
  public:
   explicit FormWindow(TForm& form);
   TForm& Form() const { return FForm; }
+  // Shows the window, moved where need be to lie whole in its screen's work area.
+  void ShowOnScreen();
 
  protected:
   void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void MoveOnScreen();
+  void FrameKnown();
+
   TForm& FForm;
+  bool FFramePending = false;
 };
 
 void InstallAccessibility();

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "QtInternals.h"
@@ -147,7 +148,7 @@ class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {
     Typed()->setWindowIcon(drawn);
   }
   void Show() override {
-    if (Typed()) Typed()->show();
+    if (Typed()) Typed()->ShowOnScreen();
   }
   void Close() override {
     if (Typed()) Typed()->close();
@@ -174,7 +175,41 @@ void FormWindow::changeEvent(QEvent* event) {
   }
 }
 
+void FormWindow::ShowOnScreen() {
+  show();
+  // Offscreen, the screen is nobody's; on Wayland the compositor alone places windows.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform.startsWith(QLatin1String("wayland")))
+    return;
+  MoveOnScreen();
+  // A window manager's frame is known only once it has framed the window: then again.
+  FFramePending = true;
+}
+
+void FormWindow::FrameKnown() {
+  if (!FFramePending || frameGeometry() == geometry()) return;
+  FFramePending = false;
+  // Not from inside the event: a move while painting is not served.
+  QTimer::singleShot(0, this, [this] { MoveOnScreen(); });
+}
+
+void FormWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FrameKnown();
+}
+
+void FormWindow::MoveOnScreen() {
+  const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+  if (!screen) screen = this->screen();
+  if (!screen) return;
+  const TRect frame = ToTRect(frameGeometry());
+  const TRect fitted = MovedInto(frame, ToTRect(screen->availableGeometry()));
+  if (fitted.TopLeft() != frame.TopLeft()) move(fitted.Left, fitted.Top);
+}
+
 void FormWindow::paintEvent(QPaintEvent* event) {
+  // The window manager may frame the window without moving its client area.
+  FrameKnown();
   QPainter painter(this);
   Canvas canvas(painter);
   FForm.PaintArea(canvas, ToTRegion(event->region()));

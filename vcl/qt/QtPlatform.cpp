@@ -23,6 +23,8 @@ class QtPlatform : public TPlatform {
     return MakePanelPeer(panel, parent);
   }
 
+  TColor SystemColor(TColor color) override { return ThemeColor(color); }
+
   TSize TextExtent(const TFont& font, const String& text) override {
     QFontMetrics metrics(ToQFont(font));
     return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};

@@ -39,6 +39,9 @@ class WebPlatform : public TPlatform {
     return MakePanelPeer(panel, parent);
   }
 
+  // The page draws in the light scheme's colours, whatever the browser's.
+  TColor SystemColor(TColor) override { return clBlack; }
+
   TSize TextExtent(const TFont& font, const String& text) override {
     int size[2] = {0, 0};
     vw_text_extent(text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold, size);

@@ -63,6 +63,21 @@ class FormPeer : public WindowPeer<TFormPeer> {
     SetWindowPos(FHandle, nullptr, bounds.Left * scale, bounds.Top * scale,
                  frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // Moves the window where need be to lie whole in its monitor's work area.
+  void MoveOnScreen() {
+    RECT frame;
+    MONITORINFO monitor{sizeof monitor, {}, {}, 0};
+    if (!GetWindowRect(FHandle, &frame) ||
+        !GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor))
+      return;
+    auto rect = [](const RECT& r) {
+      return TRect{int(r.left), int(r.top), int(r.right), int(r.bottom)};
+    };
+    const TRect at = rect(frame), fitted = MovedInto(at, rect(monitor.rcWork));
+    if (fitted.TopLeft() != at.TopLeft())
+      SetWindowPos(FHandle, nullptr, fitted.Left, fitted.Top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   void SetVisible(bool) override {}
   void SetCaption(const String& caption) override {
     if (FHandle) SetWindowTextW(FHandle, Widen(caption).c_str());
@@ -87,6 +102,7 @@ class FormPeer : public WindowPeer<TFormPeer> {
   }
   void Show() override {
     if (!FHandle) return;
+    if (!IsWindowVisible(FHandle)) MoveOnScreen();
     ShowWindow(FHandle, SW_SHOWNORMAL);
     SetForegroundWindow(FHandle);
     UpdateWindow(FHandle);

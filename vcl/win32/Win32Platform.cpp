@@ -31,6 +31,9 @@ class Win32Platform : public TPlatform {
     return MakePanelPeer(panel, parent);
   }
 
+  // COLORREF is 0x00BBGGRR, as TColor's own colours are.
+  TColor SystemColor(TColor color) override { return TColor(ToColorRef(color)); }
+
   TSize TextExtent(const TFont& font, const String& text) override {
     const UINT dpi = TextDpi();
     const int scale = ScaleOf(dpi);
