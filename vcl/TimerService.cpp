@@ -38,10 +38,18 @@ class CountdownQueue::Handling {
   bool FWasInput;
 };
 
+TimerClient::~TimerClient() {
+  if (FQueue) FQueue->Disarm(*this);
+}
+
+CountdownQueue::~CountdownQueue() {
+  while (FEarliest) Unlink(*FEarliest);
+}
+
 bool CountdownQueue::Arm(TimerClient& client, unsigned interval, Milliseconds from) {
   Disarm(client);
   if (interval == 0) return false;
-  if (FLimit && FArmed.size() >= *FLimit) return false;
+  if (FLimit && FLive >= *FLimit) return false;
   Start(client, interval, from);
   return true;
 }
@@ -49,16 +57,32 @@ bool CountdownQueue::Arm(TimerClient& client, unsigned interval, Milliseconds fr
 void CountdownQueue::Start(TimerClient& client, unsigned interval, Milliseconds from) {
   if (from > kLatest - Milliseconds(interval))
     throw Exception("A countdown cannot end past the clock's range");
-  Countdown countdown{from + interval, FStarts++, interval};
-  FArmed[&client] = countdown;
-  FQueue.emplace(countdown.due, countdown.started, &client);
+  if (client.FQueue) client.FQueue->Disarm(client);  // armed on another clock
+  client.FDue = from + interval;
+  client.FStarted = FStarts++;
+  client.FInterval = interval;
+  // After every countdown due at or before it: those due with it started earlier.
+  TimerClient* earlier = FLatest;
+  while (earlier && earlier->FDue > client.FDue) earlier = earlier->FEarlier;
+  TimerClient* later = earlier ? earlier->FLater : FEarliest;
+  client.FEarlier = earlier;
+  client.FLater = later;
+  (earlier ? earlier->FLater : FEarliest) = &client;
+  (later ? later->FEarlier : FLatest) = &client;
+  client.FQueue = this;
+  ++FLive;
+}
+
+void CountdownQueue::Unlink(TimerClient& client) {
+  (client.FEarlier ? client.FEarlier->FLater : FEarliest) = client.FLater;
+  (client.FLater ? client.FLater->FEarlier : FLatest) = client.FEarlier;
+  client.FEarlier = client.FLater = nullptr;
+  client.FQueue = nullptr;
+  --FLive;
 }
 
 void CountdownQueue::Disarm(TimerClient& client) {
-  auto it = FArmed.find(&client);
-  if (it == FArmed.end()) return;
-  FQueue.erase(Key{it->second.due, it->second.started, &client});
-  FArmed.erase(it);
+  if (client.FQueue == this) Unlink(client);
 }
 
 void CountdownQueue::MoveTo(Milliseconds time) {
@@ -66,17 +90,18 @@ void CountdownQueue::MoveTo(Milliseconds time) {
 }
 
 std::optional<Milliseconds> CountdownQueue::NextDue() const {
-  if (FQueue.empty()) return std::nullopt;
-  return std::get<0>(*FQueue.begin());
+  if (!FEarliest) return std::nullopt;
+  return FEarliest->FDue;
 }
 
 TimerClient* CountdownQueue::FireNext() {
-  if (FQueue.empty()) return nullptr;
-  auto [due, started, client] = *FQueue.begin();
+  if (!FEarliest) return nullptr;
+  TimerClient* client = FEarliest;
+  const Milliseconds due = client->FDue;
+  const unsigned interval = client->FInterval;
   MoveTo(due);
   FLastFired = due;
-  unsigned interval = FArmed.at(client).interval;
-  Disarm(*client);
+  Unlink(*client);
   // The next period is timed from this firing. Past the clock's range the timer just ends.
   if (due <= kLatest - Milliseconds(interval)) Start(*client, interval, due);
   Handling handling(*this, false);

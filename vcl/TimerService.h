@@ -6,22 +6,35 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
-#include <tuple>
 #include <vector>
 
 namespace vcl {
 
 using Milliseconds = std::int64_t;
 
+class CountdownQueue;
+
+// What a countdown delivers to. It holds its own place in the queue it is armed in, so that
+// arming and firing allocate nothing; one destroyed while armed leaves the queue first.
 class TimerClient {
  public:
   virtual void TimerFired() = 0;
 
  protected:
-  ~TimerClient() = default;
+  TimerClient() = default;
+  ~TimerClient();
+  TimerClient(const TimerClient&) = delete;
+  TimerClient& operator=(const TimerClient&) = delete;
+
+ private:
+  friend class CountdownQueue;
+  CountdownQueue* FQueue = nullptr;  // while armed
+  TimerClient* FEarlier = nullptr;
+  TimerClient* FLater = nullptr;
+  Milliseconds FDue = 0;
+  std::uint64_t FStarted = 0;
+  unsigned FInterval = 0;
 };
 
 class TimerService {
@@ -60,6 +73,11 @@ class ModalLoop {
 // actually handled, so that lateness never accumulates.
 class CountdownQueue {
  public:
+  CountdownQueue() = default;
+  ~CountdownQueue();
+  CountdownQueue(const CountdownQueue&) = delete;
+  CountdownQueue& operator=(const CountdownQueue&) = delete;
+
   // The latest moment a countdown can be due at; arming past it raises an error.
   static constexpr Milliseconds kLatest = INT64_MAX / 2;
 
@@ -71,7 +89,7 @@ class CountdownQueue {
   // Moves the moment forward (never back).
   void MoveTo(Milliseconds time);
   std::optional<Milliseconds> NextDue() const;
-  std::size_t Live() const { return FArmed.size(); }
+  std::size_t Live() const { return FLive; }
   // Arming fails while this many countdowns are live; nullopt for no limit.
   void SetLimit(std::optional<std::size_t> limit) { FLimit = limit; }
   std::optional<std::size_t> Limit() const { return FLimit; }
@@ -102,12 +120,6 @@ class CountdownQueue {
   bool InEvent() const;
 
  private:
-  struct Countdown {
-    Milliseconds due;
-    std::uint64_t started;
-    unsigned interval;
-  };
-  using Key = std::tuple<Milliseconds, std::uint64_t, TimerClient*>;
   // What the event loop of each nesting level is handling: the program's own loop, then each
   // modal loop opened inside one of its events.
   struct Loop {
@@ -116,13 +128,18 @@ class CountdownQueue {
   };
   class Handling;
   void Start(TimerClient& client, unsigned interval, Milliseconds from);
+  void Unlink(TimerClient& client);
 
   Milliseconds FNow = 0;
   std::optional<Milliseconds> FLastFired;
   std::uint64_t FStarts = 0;
   std::optional<std::size_t> FLimit;
-  std::map<TimerClient*, Countdown> FArmed;
-  std::set<Key> FQueue;
+  // The armed clients from the earliest due to the latest, linked through their own fields.
+  // A list: a program has a handful of timers, and a new countdown, started last, goes after
+  // every one due at its time, found from the latest end.
+  TimerClient* FEarliest = nullptr;
+  TimerClient* FLatest = nullptr;
+  std::size_t FLive = 0;
   std::vector<Loop> FLoops{1};
 };
 
