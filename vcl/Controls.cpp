@@ -20,6 +20,12 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Changed(old, FVisible);
 }
 
+bool TControl::Showing() const {
+  for (const TControl* control = this; control; control = control->FParent)
+    if (!control->FVisible) return false;
+  return true;
+}
+
 void TControl::SetVisible(bool value) {
   if (value == FVisible) return;
   FVisible = value;
@@ -131,7 +137,7 @@ void TWinControl::SetFocus() {
 }
 
 void TWinControl::InvalidateRect(const TRect& rect) {
-  if (FPeer) FPeer->Invalidate(rect);
+  if (FPeer && Showing()) FPeer->Invalidate(rect);
 }
 
 void TWinControl::PaintControls(TCanvas& canvas, const TRegion& area) const {

@@ -26,6 +26,8 @@ class TControl : public TComponent {
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool Visible() const { return FVisible; }
+  // Whether it is visible and so is every parent up to its form: whether it can be seen at all.
+  bool Showing() const;
   TRect BoundsRect() const { return TRect::Bounds(FLeft, FTop, FWidth, FHeight); }
 
   void SetLeft(int value) { SetBounds(value, FTop, FWidth, FHeight); }
@@ -81,7 +83,8 @@ class TWinControl : public TControl {
   void SetParent(TWinControl* parent) override;
   const std::vector<TControl*>& Controls() const { return FControls; }
 
-  // Graphic children call this to be repainted, and when their text changed.
+  // Graphic children call this to be repainted, and when their text changed. Nothing is kept
+  // while the control is not showing: it is painted whole when it is shown.
   virtual void InvalidateRect(const TRect& rect);
   virtual void TextChanged(TGraphicControl&) {}
   void PaintControls(TCanvas& canvas, const TRegion& area) const;
