@@ -106,6 +106,15 @@ inline const std::vector<Scenario>& Scenarios() {
        100,
        {{20, "at20"}, {50, "a"}, {100, "b"}, {100, "c"}, {100, "a"}},
        {}},
+      {"a countdown started in a handler comes after the next period of the one that fired",
+       [](Harness& h) {
+         h.Add("a", 100, true, [&h](vcl::TTimer&) {
+           if (h.events.size() == 1) h.Add("b", 100);
+         });
+       },
+       200,
+       {{100, "a"}, {200, "a"}, {200, "b"}},
+       {}},
       {"assigning the value held leaves the countdown alone",
        [](Harness& h) {
          h.Add("a", 100);

@@ -1,6 +1,7 @@
 #include "TimerService.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "SysUtils.h"
 
@@ -43,7 +44,8 @@ TimerClient::~TimerClient() {
 }
 
 CountdownQueue::~CountdownQueue() {
-  while (FEarliest) Unlink(*FEarliest);
+  if (FPending) Disarm(*FPending);
+  while (FEarliest) Disarm(*FEarliest);
 }
 
 bool CountdownQueue::Arm(TimerClient& client, unsigned interval, Milliseconds from) {
@@ -61,28 +63,42 @@ void CountdownQueue::Start(TimerClient& client, unsigned interval, Milliseconds 
   client.FDue = from + interval;
   client.FStarted = FStarts++;
   client.FInterval = interval;
-  // After every countdown due at or before it: those due with it started earlier.
+  client.FQueue = this;
+  ++FLive;
+  Link(client);
+}
+
+void CountdownQueue::Link(TimerClient& client) {
+  // From the latest end: a countdown is most often the one started last.
   TimerClient* earlier = FLatest;
-  while (earlier && earlier->FDue > client.FDue) earlier = earlier->FEarlier;
+  while (earlier && (earlier->FDue > client.FDue ||
+                     (earlier->FDue == client.FDue && earlier->FStarted > client.FStarted)))
+    earlier = earlier->FEarlier;
   TimerClient* later = earlier ? earlier->FLater : FEarliest;
   client.FEarlier = earlier;
   client.FLater = later;
   (earlier ? earlier->FLater : FEarliest) = &client;
   (later ? later->FEarlier : FLatest) = &client;
-  client.FQueue = this;
-  ++FLive;
 }
 
 void CountdownQueue::Unlink(TimerClient& client) {
   (client.FEarlier ? client.FEarlier->FLater : FEarliest) = client.FLater;
   (client.FLater ? client.FLater->FEarlier : FLatest) = client.FEarlier;
   client.FEarlier = client.FLater = nullptr;
-  client.FQueue = nullptr;
-  --FLive;
+}
+
+void CountdownQueue::Settle() {
+  if (FPending) Link(*std::exchange(FPending, nullptr));
 }
 
 void CountdownQueue::Disarm(TimerClient& client) {
-  if (client.FQueue == this) Unlink(client);
+  if (client.FQueue != this) return;
+  if (&client == FPending)
+    FPending = nullptr;
+  else
+    Unlink(client);
+  client.FQueue = nullptr;
+  --FLive;
 }
 
 void CountdownQueue::MoveTo(Milliseconds time) {
@@ -90,22 +106,34 @@ void CountdownQueue::MoveTo(Milliseconds time) {
 }
 
 std::optional<Milliseconds> CountdownQueue::NextDue() const {
-  if (!FEarliest) return std::nullopt;
-  return FEarliest->FDue;
+  std::optional<Milliseconds> due;
+  if (FEarliest) due = FEarliest->FDue;
+  if (FPending && (!due || FPending->FDue < *due)) due = FPending->FDue;
+  return due;
 }
 
 TimerClient* CountdownQueue::FireNext() {
+  Settle();
   if (!FEarliest) return nullptr;
   TimerClient* client = FEarliest;
   const Milliseconds due = client->FDue;
-  const unsigned interval = client->FInterval;
   MoveTo(due);
   FLastFired = due;
   Unlink(*client);
   // The next period is timed from this firing. Past the clock's range the timer just ends.
-  if (due <= kLatest - Milliseconds(interval)) Start(*client, interval, due);
-  Handling handling(*this, false);
-  client->TimerFired();
+  if (due <= kLatest - Milliseconds(client->FInterval)) {
+    client->FDue = due + client->FInterval;
+    client->FStarted = FStarts++;
+    FPending = client;
+  } else {
+    client->FQueue = nullptr;
+    --FLive;
+  }
+  {
+    Handling handling(*this, false);
+    client->TimerFired();
+  }
+  Settle();
   return client;
 }
 

@@ -128,7 +128,11 @@ class CountdownQueue {
   };
   class Handling;
   void Start(TimerClient& client, unsigned interval, Milliseconds from);
+  // Puts an armed client into the list, after every countdown that comes before it.
+  void Link(TimerClient& client);
   void Unlink(TimerClient& client);
+  // Links the countdown that the last firing started, if its event has not replaced it.
+  void Settle();
 
   Milliseconds FNow = 0;
   std::optional<Milliseconds> FLastFired;
@@ -139,6 +143,10 @@ class CountdownQueue {
   // every one due at its time, found from the latest end.
   TimerClient* FEarliest = nullptr;
   TimerClient* FLatest = nullptr;
+  // The next period of the countdown that fired last: armed, with its place in the order
+  // taken, but linked only once its event is over or the queue is next read, since the event
+  // usually starts another one (a new pace) at once.
+  TimerClient* FPending = nullptr;
   std::size_t FLive = 0;
   std::vector<Loop> FLoops{1};
 };
