@@ -1,6 +1,7 @@
 // The platform on Qt 6 Widgets: what vcl/Platform.h asks for.
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <vector>
 
 #include "QtInternals.h"
 
@@ -25,9 +26,17 @@ class QtPlatform : public TPlatform {
 
   TColor SystemColor(TColor color) override { return ThemeColor(color); }
 
+  // A label measures its caption at every change, and a race sets the same few captions again
+  // and again: shaping them anew was a tenth of race-sim's time. The faces are sized in pixels
+  // and made known before their first measure, so a measure holds for the program's life.
   TSize TextExtent(const TFont& font, const String& text) override {
+    for (const Measured& measured : FMeasured)
+      if (measured.text == text && measured.font == font) return measured.size;
     QFontMetrics metrics(ToQFont(font));
-    return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+    const TSize size{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+    if (FMeasured.size() == kMeasuredKept) FMeasured.erase(FMeasured.begin());
+    FMeasured.push_back({font, text, size});
+    return size;
   }
 
   TPicture LoadPicture(const String& name) override {
@@ -50,7 +59,15 @@ class QtPlatform : public TPlatform {
   }
 
  private:
+  struct Measured {
+    TFont font;
+    String text;
+    TSize size;
+  };
+  static constexpr std::size_t kMeasuredKept = 16;
+
   std::unique_ptr<QApplication> FApplication;
+  std::vector<Measured> FMeasured;
 };
 
 }  // namespace
