@@ -20,9 +20,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "RaceBench.h"
+#include "plain_model.h"
 #include "vcl/Forms.h"
 
 extern char** environ;
@@ -112,6 +114,58 @@ Launch Start(const std::string& program) {
   return {startupMs, double(usage.ru_maxrss) / 1024.0};
 }
 
+// Runs a program to its end; returns what it wrote on stdout and how long it took.
+std::pair<std::string, double> RunToEnd(const std::string& program,
+                                        const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) std::perror("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  Clock::time_point start = Clock::now();
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "bench: cannot start %s\n", program.c_str());
+    std::exit(1);
+  }
+  close(out[1]);
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    seen.append(buffer, std::size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return {seen, Ms(Clock::now() - start)};
+}
+
+// race-sim's races a second, start-up included, against the plain model's in this process,
+// alternating; the tables must be the same bytes.
+struct SimFigures {
+  std::vector<double> simRate, modelRate, ratio;
+  bool sameTable = true;
+};
+
+SimFigures MeasureRaceSim(const std::string& raceSim, long long races, int rounds) {
+  SimFigures figures;
+  for (int round = 0; round < rounds; ++round) {
+    auto [table, simMs] = RunToEnd(raceSim, {"--races", std::to_string(races)});
+    Clock::time_point start = Clock::now();
+    const std::string model = race_sim::TallyText(bench::PlainModelRaces(races), races, 0);
+    const double modelMs = Ms(Clock::now() - start);
+    figures.sameTable = figures.sameTable && table == model;
+    figures.simRate.push_back(double(races) / simMs * 1000.0);
+    figures.modelRate.push_back(double(races) / modelMs * 1000.0);
+    figures.ratio.push_back(simMs / modelMs);
+  }
+  return figures;
+}
+
 std::string Beside(const char* self, const char* name) {
   std::string path = self;
   auto slash = path.rfind('/');
@@ -121,7 +175,7 @@ std::string Beside(const char* self, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int races = 5, busyRaces = -1, launches = 7;
+  int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 3;
   bool shown = true;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](int least) {
@@ -133,6 +187,10 @@ int main(int argc, char** argv) {
       busyRaces = value(0);
     else if (std::strcmp(argv[i], "--launches") == 0)
       launches = value(1);
+    else if (std::strcmp(argv[i], "--sim-races") == 0)
+      simRaces = value(1);
+    else if (std::strcmp(argv[i], "--sim-rounds") == 0)
+      simRounds = value(1);
     else if (std::strcmp(argv[i], "--hidden") == 0)
       shown = false;
   }
@@ -149,6 +207,8 @@ int main(int argc, char** argv) {
     gameMs.push_back(game.startupMs), gameMiB.push_back(game.peakMiB);
     bareMs.push_back(bare.startupMs), bareMiB.push_back(bare.peakMiB);
   }
+
+  const SimFigures sim = MeasureRaceSim(Beside(argv[0], "race-sim"), simRaces, simRounds);
 
   bench::SessionFigures r;
   Idle idle;
@@ -178,12 +238,20 @@ int main(int argc, char** argv) {
               bench::Median(gameMs), bench::Median(bareMs));
   std::printf("  peak resident memory       game %.1f MiB   bare Qt window %.1f MiB\n",
               bench::Median(gameMiB), bench::Median(bareMiB));
+  std::printf("race-sim --races %d against the plain model of the rules, %d rounds alternating\n",
+              simRaces, simRounds);
+  std::printf("  races a second, medians     race-sim %.0f (start-up included)   model %.0f\n",
+              bench::Median(sim.simRate), bench::Median(sim.modelRate));
+  std::printf("  race-sim's time / model's  %.2f (", bench::Median(sim.ratio));
+  for (double ratio : sim.ratio) std::printf(" %.2f", ratio);
+  std::printf(" )   tables %s\n", sim.sameTable ? "the same bytes" : "DIFFERENT");
   std::printf(
       "%s cpu_pct=%.2f startup_ratio=%.2f rss_extra_mib=%.1f replay_equal=%d/%zu "
-      "replay_equal_busy=%d/%zu\n",
+      "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_table_equal=%d\n",
       bench::LastLineFields(r).c_str(), r.idle.cpuPct,
       bench::Median(gameMs) / bench::Median(bareMs),
       bench::Median(gameMiB) - bench::Median(bareMiB), r.idle.replayEqual, r.idle.traces.size(),
-      r.busy.replayEqual, r.busy.traces.size());
+      r.busy.replayEqual, r.busy.traces.size(), bench::Median(sim.simRate),
+      bench::Median(sim.ratio), int(sim.sameTable));
   return 0;
 }

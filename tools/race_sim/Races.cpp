@@ -1,44 +1,14 @@
 #include "Races.h"
 
 #include <csignal>
-#include <cstdio>
-#include <string>
 
 #include "Output.h"
 #include "Progress.h"
 #include "Simulation.h"
+#include "Tally.h"
 
 namespace race_sim {
 namespace {
-
-// How often each lane took each place, over the races finished so far.
-struct Tally {
-  long long done = 0;
-  long long places[5][5] = {};  // [lane][place - 1]
-  long long totalMs[5] = {};
-};
-
-// The --races table; a run stopped by `signal` says so on its first line.
-void PrintTally(const Tally& tally, long long requested, int signal) {
-  std::string head = "races=" + std::to_string(tally.done);
-  if (signal)
-    head += std::string(" partial: stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
-            " after " + std::to_string(tally.done) + " of " + std::to_string(requested);
-  Out().Line(head);
-  Out().Line("lane      1st      2nd      3rd      4th      5th   mean_ms");
-  for (int lane = 0; lane < 5; ++lane) {
-    char row[160];
-    int n = std::snprintf(row, sizeof row, "%4d", lane + 1);
-    for (int place = 0; place < 5; ++place)
-      n += std::snprintf(row + n, sizeof row - std::size_t(n), " %8lld", tally.places[lane][place]);
-    if (tally.done > 0)
-      std::snprintf(row + n, sizeof row - std::size_t(n), " %9.1f",
-                    double(tally.totalMs[lane]) / double(tally.done));
-    else
-      std::snprintf(row + n, sizeof row - std::size_t(n), " %9s", "-");
-    Out().Line(row);
-  }
-}
 
 // Set by SIGINT or SIGTERM, read between races.
 volatile std::sig_atomic_t gStopSignal = 0;
@@ -65,12 +35,13 @@ int Races(long long count) {
         sim.Press();
       });
       int finished = 0;
-      while (finished < 5 && sim.Clock.NextDue()) {
-        int lane = sim.Step();
+      while (finished < 5) {
+        const vcl::TimerClient* fired = sim.Clock.FireNext();
+        if (!fired) break;
+        int lane = sim.Lane(fired);
         if (lane < 0 || sim.Lanes[std::size_t(lane)].Timer->Enabled()) continue;
-        int place = std::stoi(sim.Lanes[std::size_t(lane)].Place->Caption());
-        ++tally.places[lane][place - 1];
-        tally.totalMs[lane] += sim.Clock.Now() - start;
+        tally.Finished(lane, std::stoi(sim.Lanes[std::size_t(lane)].Place->Caption()),
+                       sim.Clock.Now() - start);
         ++finished;
       }
       ++tally.done;
@@ -78,7 +49,7 @@ int Races(long long count) {
     }
   }
   const int stopped = gStopSignal;
-  PrintTally(tally, count, stopped);
+  Out().Text(TallyText(tally, count, stopped).c_str());
   if (!Out().Finish()) return Out().Fail();
   return stopped ? 128 + stopped : kDone;
 }
