@@ -40,11 +40,11 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 void TGraphicControl::Invalidate() const {
-  if (Parent() && Visible()) Parent()->InvalidateRect(BoundsRect());
+  if (Parent() && Showing()) Parent()->InvalidateRect(BoundsRect());
 }
 
 void TGraphicControl::Changed(const TRect& oldBounds, bool wasVisible) {
-  if (!Parent()) return;
+  if (!Parent() || !Parent()->Showing()) return;
   if (wasVisible) Parent()->InvalidateRect(oldBounds);
   if (Visible()) Parent()->InvalidateRect(BoundsRect());
 }

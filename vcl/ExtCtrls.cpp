@@ -35,9 +35,11 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 }
 
 void TTimer::UpdateTimer() {
-  FService.Disarm(*this);
+  // Arming replaces the countdown the timer had.
   if (FInterval != 0 && FEnabled && FOnTimer) {
     if (!FService.Arm(*this, FInterval)) throw EOutOfResources("Not enough timers available");
+  } else {
+    FService.Disarm(*this);
   }
 }
 

@@ -105,13 +105,6 @@ void CountdownQueue::MoveTo(Milliseconds time) {
   if (time > FNow) FNow = time;
 }
 
-std::optional<Milliseconds> CountdownQueue::NextDue() const {
-  std::optional<Milliseconds> due;
-  if (FEarliest) due = FEarliest->FDue;
-  if (FPending && (!due || FPending->FDue < *due)) due = FPending->FDue;
-  return due;
-}
-
 TimerClient* CountdownQueue::FireNext() {
   Settle();
   if (!FEarliest) return nullptr;

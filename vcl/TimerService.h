@@ -88,7 +88,12 @@ class CountdownQueue {
   Milliseconds Now() const { return FNow; }
   // Moves the moment forward (never back).
   void MoveTo(Milliseconds time);
-  std::optional<Milliseconds> NextDue() const;
+  std::optional<Milliseconds> NextDue() const {
+    std::optional<Milliseconds> due;
+    if (FEarliest) due = FEarliest->FDue;
+    if (FPending && (!due || FPending->FDue < *due)) due = FPending->FDue;
+    return due;
+  }
   std::size_t Live() const { return FLive; }
   // Arming fails while this many countdowns are live; nullopt for no limit.
   void SetLimit(std::optional<std::size_t> limit) { FLimit = limit; }
