@@ -40,14 +40,23 @@ TPicture::TPicture(int width, int height, std::vector<std::uint32_t> pixels) {
   if (width <= 0 || height <= 0) return;
   if (pixels.size() != std::size_t(width) * std::size_t(height))
     throw Exception("A picture's pixels do not fill its size");
-  FData = std::make_shared<const Data>(Data{width, height, std::move(pixels)});
+  auto owner = std::make_shared<const std::vector<std::uint32_t>>(std::move(pixels));
+  FData = std::make_shared<const Data>(Data{width, height, owner->data(), owner});
+}
+
+TPicture::TPicture(int width, int height, const std::uint32_t* pixels,
+                   std::shared_ptr<const void> owner) {
+  if (width <= 0 || height <= 0) return;
+  if (!pixels) throw Exception("A picture's pixels do not fill its size");
+  FData = std::make_shared<const Data>(Data{width, height, pixels, std::move(owner)});
 }
 
 bool operator==(const TPicture& a, const TPicture& b) {
   if (a.FData == b.FData) return true;
   if (!a.FData || !b.FData) return false;
-  return a.FData->width == b.FData->width && a.FData->height == b.FData->height &&
-         a.FData->pixels == b.FData->pixels;
+  if (a.FData->width != b.FData->width || a.FData->height != b.FData->height) return false;
+  const std::size_t count = std::size_t(a.FData->width) * std::size_t(a.FData->height);
+  return std::equal(a.FData->pixels, a.FData->pixels + count, b.FData->pixels);
 }
 
 TPicture TPicture::FromResource(TPlatform* platform, const String& name) {

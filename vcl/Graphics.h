@@ -78,6 +78,9 @@ class TPicture {
   TPicture() = default;
   // `pixels` holds width x height values 0xFFRRGGBB, row by row from the top.
   TPicture(int width, int height, std::vector<std::uint32_t> pixels);
+  // The same values where a backend decoded them, kept alive by `owner`: the decoded image is
+  // then the picture's pixels, held once.
+  TPicture(int width, int height, const std::uint32_t* pixels, std::shared_ptr<const void> owner);
   // A picture carried inside the program, from the platform, decoded once; raises if it is
   // absent or there is no platform.
   static TPicture FromResource(TPlatform* platform, const String& name);
@@ -86,7 +89,7 @@ class TPicture {
   int Height() const { return FData ? FData->height : 0; }
   bool Empty() const { return !FData; }
   // Row by row from the top; null when empty.
-  const std::uint32_t* Pixels() const { return FData ? FData->pixels.data() : nullptr; }
+  const std::uint32_t* Pixels() const { return FData ? FData->pixels : nullptr; }
   std::uint32_t Pixel(int x, int y) const {
     return FData->pixels[std::size_t(y) * std::size_t(FData->width) + std::size_t(x)];
   }
@@ -96,7 +99,8 @@ class TPicture {
  private:
   struct Data {
     int width, height;
-    std::vector<std::uint32_t> pixels;
+    const std::uint32_t* pixels;
+    std::shared_ptr<const void> owner;
   };
   std::shared_ptr<const Data> FData;
 };

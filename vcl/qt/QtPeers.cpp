@@ -238,14 +238,12 @@ QImage ToQImage(const TPicture& picture) {
 
 TPicture ToPicture(const QImage& image) {
   if (image.isNull()) return {};
-  QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  std::vector<std::uint32_t> pixels;
-  pixels.reserve(std::size_t(rgb.width()) * std::size_t(rgb.height()));  // written once, not twice
-  for (int y = 0; y < rgb.height(); ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
-    pixels.insert(pixels.end(), row, row + rgb.width());
-  }
-  return TPicture(rgb.width(), rgb.height(), std::move(pixels));
+  // The decoded image itself becomes the picture's pixels: rows of RGB32 are whole 32-bit
+  // values, with no padding between them, and an image that is RGB32 already is not copied.
+  auto rgb = std::make_shared<const QImage>(image.convertToFormat(QImage::Format_RGB32));
+  if (rgb->bytesPerLine() != qsizetype(rgb->width()) * 4) return {};
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(rgb->constBits());
+  return TPicture(rgb->width(), rgb->height(), pixels, rgb);
 }
 
 }  // namespace vcl::qt
