@@ -82,41 +82,10 @@ struct Launch {
   double peakMiB;
 };
 
-// Starts a program and times it from exec to the "painted" line it prints.
-Launch Start(const std::string& program) {
-  int out[2];
-  if (pipe(out) != 0) std::perror("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = 0;
-  Clock::time_point start = Clock::now();
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
-    std::fprintf(stderr, "bench: cannot start %s\n", program.c_str());
-    std::exit(1);
-  }
-  close(out[1]);
-  char buffer[64];
-  double startupMs = -1;
-  std::string seen;
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    seen.append(buffer, std::size_t(n));
-    if (startupMs < 0 && seen.find("painted") != std::string::npos)
-      startupMs = Ms(Clock::now() - start);
-  }
-  close(out[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  posix_spawn_file_actions_destroy(&actions);
-  return {startupMs, double(usage.ru_maxrss) / 1024.0};
-}
-
-// Runs a program to its end; returns what it wrote on stdout and how long it took.
-std::pair<std::string, double> RunToEnd(const std::string& program,
-                                        const std::vector<std::string>& args) {
+// Runs a program to its end, its stdout read as it comes; `seen` is told all of it so far at
+// every read. Returns its resource usage.
+rusage Run(const std::string& program, const std::vector<std::string>& args,
+           const std::function<void(const std::string& seen)>& read) {
   int out[2];
   if (pipe(out) != 0) std::perror("pipe");
   posix_spawn_file_actions_t actions;
@@ -127,21 +96,43 @@ std::pair<std::string, double> RunToEnd(const std::string& program,
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  Clock::time_point start = Clock::now();
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
     std::fprintf(stderr, "bench: cannot start %s\n", program.c_str());
     std::exit(1);
   }
   close(out[1]);
-  std::string seen;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+  std::string seen;
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
     seen.append(buffer, std::size_t(n));
+    read(seen);
+  }
   close(out[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   posix_spawn_file_actions_destroy(&actions);
-  return {seen, Ms(Clock::now() - start)};
+  return usage;
+}
+
+// Starts a program and times it from exec to the "painted" line it prints.
+Launch Start(const std::string& program) {
+  double startupMs = -1;
+  const Clock::time_point start = Clock::now();
+  rusage usage = Run(program, {}, [&](const std::string& seen) {
+    if (startupMs < 0 && seen.find("painted") != std::string::npos)
+      startupMs = Ms(Clock::now() - start);
+  });
+  return {startupMs, double(usage.ru_maxrss) / 1024.0};
+}
+
+// Runs a program to its end; returns what it wrote on stdout and how long it took.
+std::pair<std::string, double> RunToEnd(const std::string& program,
+                                        const std::vector<std::string>& args) {
+  std::string out;
+  const Clock::time_point start = Clock::now();
+  Run(program, args, [&out](const std::string& seen) { out = seen; });
+  return {out, Ms(Clock::now() - start)};
 }
 
 // race-sim's races a second, start-up included, against the plain model's in this process,
