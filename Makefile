@@ -28,7 +28,7 @@ endif
 
 .PHONY: all packages configure build run test bench package assets references format format-check \
         clean windows-configure windows test-windows bench-windows package-windows \
-        references-windows web-configure web run-web test-web package-web \
+        references-windows web-configure web run-web test-web bench-web package-web \
         web-node-modules
 
 all: build
@@ -129,6 +129,11 @@ web-node-modules: web-configure
 # the page's races.
 test-web: build web web-node-modules
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The races in headless Chromium against their replay: lateness, stretch, the CPU of the page's
+# renderer, the time to the first frame. Needs an idle machine to mean much.
+bench-web: build web web-node-modules
+	node tests/web/bench.mjs $(WEB_BUILD) $(BUILD)/race-sim
 
 # build-web/virdalon-<version>-web.zip: the page's files, for any static host.
 package-web: web

@@ -82,19 +82,19 @@ export async function trace(page) {
 }
 
 // Waits until `done(page)` holds, polling.
-export async function until(what, done, timeoutMs = 30000) {
+export async function until(what, done, timeoutMs = 30000, everyMs = 50) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     if (await done()) return;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await new Promise((resolve) => setTimeout(resolve, everyMs));
   }
 }
 
 // Until every place label shows a place.
-export function untilFinished(page, timeoutMs = 30000) {
+export function untilFinished(page, timeoutMs = 30000, everyMs = 50) {
   return until('the race to finish',
-                async () => (await places(page)).every((p) => /^[1-5]$/.test(p)), timeoutMs);
+                async () => (await places(page)).every((p) => /^[1-5]$/.test(p)), timeoutMs, everyMs);
 }
 
 // race-sim's replay of the presses, without its closing line.

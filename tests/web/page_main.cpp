@@ -2,11 +2,14 @@
 // gives the page what it did, for the test to compare with race-sim's replay. What it adds is
 // read from the page's console through Module:
 //   _virdalon_test_trace()         the trace so far, a line per event (tools/Trace.h)
+//   _virdalon_test_walls()         the wall clock's reading (ms, performance.now()) at each line
+//   _virdalon_test_finished()      how many runners have finished, over every race so far
 //   _virdalon_test_wakeups()       one line per wake-up that delivered: "late first last fired"
 //   _virdalon_test_stalls()        the stalls the clock paused for, and _paused_ms() how long
 //   _virdalon_test_limit_timers(n) leaves room for n countdowns only: the next to start fails
 #include <emscripten/emscripten.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,7 +18,8 @@
 #include "window/Unit1.h"
 
 namespace {
-std::string Trace, WakeUps, Answer;
+std::string Trace, Walls, WakeUps, Answer;
+int Finished = 0;
 vcl::TApplication* App = nullptr;
 }  // namespace
 
@@ -23,6 +27,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* virdalon_test_trace() {
   Answer = Trace;
   return Answer.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* virdalon_test_walls() {
+  Answer = Walls;
+  return Answer.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int virdalon_test_finished() {
+  return Finished;
 }
 EMSCRIPTEN_KEEPALIVE const char* virdalon_test_wakeups() {
   Answer = WakeUps;
@@ -46,8 +57,13 @@ int main(int argc, char** argv) {
   application.SetTitle("Вирдалон");
   application.CreateForm(Form1);
   // Lives as main's frame does, which the page's loop keeps.
-  trace::Recorder recorder(*Form1, application.Clock(),
-                           [](const std::string& line) { Trace += line + "\n"; });
+  trace::Recorder recorder(*Form1, application.Clock(), [](const std::string& line) {
+    Trace += line + "\n";
+    Finished += line.find(" place=") != std::string::npos;
+    const std::chrono::duration<double, std::milli> wall =
+        std::chrono::steady_clock::now().time_since_epoch();
+    Walls += std::to_string(wall.count()) + "\n";
+  });
   application.Clock().SetWakeUpObserver([](const vcl::RealClock::WakeUpRecord& r) {
     char line[96];
     std::snprintf(line, sizeof line, "%.3f %lld %lld %d\n", r.lateMs, (long long)r.firstDue,

@@ -11,7 +11,7 @@ var LibraryVirdalonPage = {
     measure: null,     // a context that only measures text
     paintPending: false,
     wake: {deadline: null, timer: 0, channel: null},
-    closed: false,
+    painted: false,
 
     Hook: function() {
       VW.texts = new Map();
@@ -145,6 +145,10 @@ var LibraryVirdalonPage = {
       queueMicrotask(function() {
         VW.paintPending = false;
         Module['_virdalon_web_paint']();
+        if (!VW.painted && VW.form && !VW.form.root.hidden) {
+          VW.painted = true;
+          performance.mark('virdalon-first-frame');  // for the benchmark's time to it
+        }
       });
     },
 
@@ -376,7 +380,6 @@ var LibraryVirdalonPage = {
     var element = VW.elements[id];
     element.hidden = true;
     VW.WakeAt(null);
-    VW.closed = true;
     // Only a window that a script opened may close itself; any other would say so.
     if (window.opener) window.close();
     var ended = document.getElementById('virdalon-ended');
@@ -427,18 +430,16 @@ var LibraryVirdalonPage = {
     context.fillRect(x, y, VW.DeviceX(right) - x, VW.DeviceY(bottom) - y);
   },
 
-  // The part of the picture at whole device pixels, each of its pixels a block of them. The
-  // whole picture is placed and the part clipped out of it, so that a part repainted shows
-  // the very device pixels that the whole did, at any ratio.
+  // The part of the picture at whole device pixels, each of its pixels a block of them, copied
+  // one to one from the picture enlarged as a whole where the whole picture stands: a part
+  // repainted shows the very device pixels that the whole did, at any ratio.
   vw_draw__deps: ['$VW'],
   vw_draw: function(picture, sx, sy, width, height, x, y) {
-    var context = VW.form.ctx;
-    context.save();
-    context.beginPath();
-    VW.DeviceRect(context, x, y, x + width, y + height);
-    context.clip();
-    context.drawImage(VW.Enlarged(picture), VW.DeviceX(x - sx), VW.DeviceY(y - sy));
-    context.restore();
+    var ox = VW.DeviceX(x - sx), oy = VW.DeviceY(y - sy);
+    var left = VW.DeviceX(x), top = VW.DeviceY(y);
+    var right = VW.DeviceX(x + width), bottom = VW.DeviceY(y + height);
+    VW.form.ctx.drawImage(VW.Enlarged(picture), left - ox, top - oy, right - left, bottom - top,
+                          left, top, right - left, bottom - top);
   },
 
   // Text at the screen's own resolution, its line's top at x, y.
