@@ -11,6 +11,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
 import * as h from './harness.mjs';
+import {decodePng} from './png.mjs';
 
 const env = (name) => {
   if (!process.env[name]) throw new Error(`${name} is not set`);
@@ -43,11 +44,20 @@ async function withGame(check, {url, ratio} = {}) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A race from the first view to its end, started by `start`: the references at both ends, the
-// places, and the trace against race-sim's replay of its press times.
+// places, the trace against race-sim's replay of its press times, and one paint for each
+// wake-up that moved a runner, however many steps it served.
 function raceFromTheFirstView(start, options) {
   return withGame(async (page) => {
     assert.equal(await page.title(), 'Вирдалон');
     await expectPicture(page, 'first-view.png');
+    await page.evaluate(() => {
+      window.paints = 0;
+      const paint = Module._virdalon_web_paint;
+      Module._virdalon_web_paint = () => {
+        ++window.paints;
+        paint();
+      };
+    });
     await start(page);
     await h.untilFinished(page);
     assert.deepEqual(await h.places(page), firstRace);
@@ -56,13 +66,28 @@ function raceFromTheFirstView(start, options) {
     const presses = h.pressTimes(lines);
     assert.equal(presses.length, 1, lines.join('\n'));
     assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), presses));
+    const wakeUps = await page.evaluate(() => UTF8ToString(Module._virdalon_test_wakeups()));
+    const delivering = wakeUps.split('\n').filter((line) => line).length;
+    const paints = await page.evaluate(() => window.paints);
+    assert.ok(delivering < lines.length - 1, `${delivering} wake-ups for ${lines.length - 1} steps`);
+    assert.ok(paints >= delivering && paints <= delivering + presses.length,
+              `${paints} paints for ${delivering} wake-ups`);
   }, options);
 }
 
 const cases = {
-  // The mouse on the start button.
+  // The mouse on the start button. The page's faces are the two the program carries, and
+  // beyond the game the page is white.
   async FirstRaceByClick() {
-    await raceFromTheFirstView((page) => page.click('[data-name="Button1"]'));
+    await raceFromTheFirstView(async (page) => {
+      const faces = await page.evaluate(() => [...document.fonts].map((f) => `${f.family} ${f.status}`));
+      assert.deepEqual(faces.sort(), ['virdalon-Blankenburg_UNZ1A loaded',
+                                      'virdalon-LiberationSans-Regular loaded']);
+      const whole = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+      for (const [x, y] of [[945, 10], [999, 300], [10, 540], [970, 590]])
+        assert.equal(whole.pixels[y * whole.width + x].toString(16), 'ffffff', `at ${x}, ${y}`);
+      await page.click('[data-name="Button1"]');
+    });
   },
 
   // The focus starts on the start button; Tab and Shift+Tab move between the two buttons, which
@@ -98,6 +123,18 @@ const cases = {
   },
   async FirstRaceAtRatio1_5() {
     await raceFromTheFirstView((page) => page.click('[data-name="Button1"]'), {ratio: 1.5});
+  },
+
+  // The page moved to a screen of another ratio mid-race: it is drawn afresh at the new one.
+  RatioChangedRedrawsAtTheNewOne() {
+    return withGame(async (page) => {
+      await page.click('[data-name="Button1"]');
+      await sleep(500);
+      await page.setViewport({width: 1000, height: 600, deviceScaleFactor: 2});
+      await h.untilFinished(page);
+      assert.equal(await page.evaluate(() => document.querySelector('canvas').width), 1880);
+      await expectPicture(page, 'finished.png');
+    });
   },
 
   // A step that finds no timer left shows its error in the page's own dialog; the other lanes

@@ -84,7 +84,7 @@ var LibraryVirdalonPage = {
     Resize: function() {
       var form = VW.form;
       if (!form) return;
-      var ratio = window.devicePixelRatio || 1;
+      var ratio = form.ratio = window.devicePixelRatio || 1;
       var deviceWidth = Math.round(form.width * ratio);
       var deviceHeight = Math.round(form.height * ratio);
       form.canvas.style.width = form.width + 'px';
@@ -99,7 +99,8 @@ var LibraryVirdalonPage = {
       Module['_virdalon_web_invalidate_all']();
     },
 
-    // A new ratio (the page zoomed, the window moved to another screen) redraws it all.
+    // A new ratio (the page zoomed, the window moved to another screen) redraws it all: when
+    // the browser says so, and at the latest with the next paint, for not every browser does.
     WatchRatio: function() {
       matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
           .addEventListener('change', function() {
@@ -144,6 +145,7 @@ var LibraryVirdalonPage = {
       // After whatever the current task delivers: a wake-up's every event is painted at once.
       queueMicrotask(function() {
         VW.paintPending = false;
+        if (VW.form && VW.form.ratio !== (window.devicePixelRatio || 1)) VW.Resize();
         Module['_virdalon_web_paint']();
         if (!VW.painted && VW.form && !VW.form.root.hidden) {
           VW.painted = true;
