@@ -100,7 +100,7 @@ async function racesSession() {
 }
 
 // The same browser's cost of frames alone: a bare page that fills a 48 x 48 square of a canvas
-// as large as the game's as often as the game's wake-ups come, for `seconds`.
+// like the game's (its size, its options) as often as the game's wake-ups come, for `seconds`.
 async function bareFrames(perSecond, seconds) {
   const server = await h.serve(join(build, 'page'));  // for an origin; the page is set below
   const game = await h.openGame(server.url);
@@ -108,7 +108,7 @@ async function bareFrames(perSecond, seconds) {
     const {page} = game;
     await page.evaluate((interval) => {
       document.body.innerHTML = '<canvas width="940" height="536"></canvas>';
-      const context = document.querySelector('canvas').getContext('2d');
+      const context = document.querySelector('canvas').getContext('2d', {alpha: false, desynchronized: true});
       let x = 0;
       setInterval(() => {
         context.fillStyle = x % 20 ? '#f00' : '#0f0';
