@@ -133,7 +133,7 @@ test-web: build web web-node-modules
 # The races in headless Chromium against their replay: lateness, stretch, the CPU of the page's
 # renderer, the time to the first frame. Needs an idle machine to mean much.
 bench-web: build web web-node-modules
-	node tests/web/bench.mjs $(WEB_BUILD) $(BUILD)/race-sim
+	node bench/web-bench.mjs $(WEB_BUILD) $(BUILD)/race-sim
 
 # build-web/virdalon-<version>-web.zip: the page's files, for any static host.
 package-web: web

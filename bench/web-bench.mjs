@@ -1,6 +1,6 @@
 // make bench-web: the game's races in Debian's headless Chromium against their replay, with what
 // they cost. It prints figures and passes or fails nothing; the last line holds them all.
-//   node bench.mjs BUILD-WEB RACE-SIM [--races N] [--loads N]
+//   node web-bench.mjs BUILD-WEB RACE-SIM [--races N] [--loads N]
 // Races back to back on the test page (tests/web/page_main.cpp), each pressed as soon as the
 // last ended, each compared with race-sim's replay of the session's press times; the lateness
 // of each wake-up against the earliest due time it served; the stretch of each lane's race (its
@@ -18,11 +18,11 @@ const option = (name, fallback) => {
 };
 const races = option('--races', 5), loads = option('--loads', 7);
 if (!build || !raceSim) {
-  console.error('usage: node bench.mjs BUILD-WEB RACE-SIM [--races N] [--loads N]');
+  console.error('usage: node web-bench.mjs BUILD-WEB RACE-SIM [--races N] [--loads N]');
   process.exit(2);
 }
 process.env.VIRDALON_WEB_NPM ||= join(resolve(build), 'npm');
-const h = await import('./harness.mjs');
+const h = await import('../tests/web/harness.mjs');
 
 const percentile = (values, p) => {
   if (!values.length) return NaN;
