@@ -43,6 +43,16 @@ async function withGame(check, {url, ratio} = {}) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Another tab brought to the front, which hides the page; the function returned shows it again.
+async function anotherTabInFront(page) {
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  return async () => {
+    await page.bringToFront();
+    await other.close();
+  };
+}
+
 // A race from the first view to its end, started by `start`: the references at both ends, the
 // places, the trace against race-sim's replay of its press times, and one paint for each
 // wake-up that moved a runner, however many steps it served.
@@ -163,8 +173,8 @@ const cases = {
     });
   },
 
-  // A page frozen, as a hidden tab's may be, mid-race: the clock takes it as a stall and the
-  // race resumes as after a pause, the same race as its replay.
+  // A page frozen mid-race, as a tab long hidden may be, and then shown again: the clock takes
+  // it as a stall and the race resumes as after a pause, the same race as its replay.
   FrozenTabResumesAsAPause() {
     return withGame(async (page) => {
       await page.click('[data-name="Button1"]');
@@ -173,9 +183,32 @@ const cases = {
       await cdp.send('Page.setWebLifecycleState', {state: 'frozen'});
       await sleep(700);
       await cdp.send('Page.setWebLifecycleState', {state: 'active'});
+      // Frozen, the page was hidden too, as a frozen tab is: another tab, then this one again.
+      await (await anotherTabInFront(page))();
       await h.untilFinished(page);
       assert.ok(await page.evaluate(() => Module._virdalon_test_stalls()) >= 1);
       assert.ok(await page.evaluate(() => Module._virdalon_test_paused_ms()) >= 500);
+      const lines = await h.trace(page);
+      assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
+      assert.deepEqual(await h.places(page), firstRace);
+    });
+  },
+
+  // The page hidden mid-race, behind another tab: nothing steps while it is, and once it shows
+  // again the race resumes as after a pause, the same race as its replay.
+  HiddenTabResumesAsAPause() {
+    return withGame(async (page) => {
+      await page.click('[data-name="Button1"]');
+      await sleep(1500);
+      const show = await anotherTabInFront(page);
+      await h.until('the page hidden', () => page.evaluate(() => document.hidden));
+      await sleep(200);  // for a timer set before, which may fire once
+      const hidden = (await h.trace(page)).length;
+      await sleep(1000);
+      assert.equal((await h.trace(page)).length, hidden, 'steps while hidden');
+      await show();
+      await h.untilFinished(page);
+      assert.ok(await page.evaluate(() => Module._virdalon_test_stalls()) >= 1);
       const lines = await h.trace(page);
       assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
       assert.deepEqual(await h.places(page), firstRace);

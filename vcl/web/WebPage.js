@@ -24,8 +24,6 @@ var LibraryVirdalonPage = {
       };
     },
 
-    String: function(pointer) { return UTF8ToString(pointer); },
-
     LoadCarried: function() {
       var count = Module['_virdalon_web_carried_count']();
       var work = [];
@@ -155,7 +153,10 @@ var LibraryVirdalonPage = {
     },
 
     // The clock's alarm. A timer set from inside a timer's callback would be held to 4 ms at
-    // the fifth level of nesting, so each one is set from a message task of its own.
+    // the fifth level of nesting, so each one is set from a message task of its own. A hidden
+    // page sets none: the clock, woken once it shows again, takes the time between as a stall
+    // and goes on as after a pause (a timer that was already set fires in the meantime, at
+    // most, as the browser throttles it).
     WakeAt: function(deadline) {
       var wake = VW.wake;
       if (wake.timer) clearTimeout(wake.timer);
@@ -165,12 +166,13 @@ var LibraryVirdalonPage = {
       if (!wake.channel) {
         wake.channel = new MessageChannel();
         wake.channel.port1.onmessage = VW.Arm;
+        document.addEventListener('visibilitychange', VW.Arm);
       }
       wake.channel.port2.postMessage(0);
     },
     Arm: function() {
       var wake = VW.wake;
-      if (wake.deadline === null || wake.timer) return;
+      if (wake.deadline === null || wake.timer || document.hidden) return;
       var wait = Math.max(0, Math.ceil(wake.deadline - performance.now()));
       wake.timer = setTimeout(VW.Fire, wait);
     },
@@ -178,7 +180,7 @@ var LibraryVirdalonPage = {
       var wake = VW.wake;
       wake.timer = 0;
       if (wake.deadline === null) return;
-      if (performance.now() < wake.deadline) {
+      if (performance.now() < wake.deadline || document.hidden) {
         wake.channel.port2.postMessage(0);
         return;
       }
