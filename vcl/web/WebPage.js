@@ -39,7 +39,9 @@ var LibraryVirdalonPage = {
 
     // A face given to the page from its bytes, under a family named after its file: nothing
     // from the system's fonts and nothing fetched.
-    FaceFamily: function(file) { return 'virdalon-' + file.replace(/\.[^.]*$/, ''); },
+    FaceFamily: function(file) {
+      return file ? 'virdalon-' + file.replace(/\.[^.]*$/, '') : 'sans-serif';
+    },
     LoadFace: function(file, bytes) {
       var face = new FontFace(VW.FaceFamily(file), bytes.buffer);
       return face.load().then(function(loaded) { document.fonts.add(loaded); });

@@ -15,7 +15,7 @@ namespace {
 RealClock* TheClock = nullptr;
 
 // The browser's timer, set from performance.now(), the monotonic clock that steady_clock reads
-// here. A hidden tab's timers are held back: the clock sees a stall and pauses.
+// here. A hidden page sets none: the clock, woken once it shows, sees a stall and pauses.
 class PageWaker : public RealClock::Waker {
  public:
   explicit PageWaker(RealClock& clock) { TheClock = &clock; }
