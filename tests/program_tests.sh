@@ -119,6 +119,29 @@ start_xvfb() {
   export DISPLAY
 }
 
+# openbox, once it serves the display's requests: it has taken over the windows' placing as soon
+# as it names itself to wmctrl, but maps a new window only once its start-up is over, which it
+# tells by running the command given to --startup.
+start_openbox() {
+  openbox --startup "touch '$tmp/openbox-ready'" >"$tmp/openbox.log" 2>&1 &
+  wm=$!
+  servers="$wm $servers"
+  n=0
+  while [ ! -e "$tmp/openbox-ready" ] && kill -0 "$wm" 2>/dev/null && [ $n -lt 100 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  [ -e "$tmp/openbox-ready" ] || give_up "openbox did not start: $(cat "$tmp/openbox.log")"
+}
+
+# What X holds of the game, for a window that did not come: its windows, mapped or not.
+windows_of_game() {
+  for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | awk -v w="$w" '/Map State:/ {s=$3} /Width:/ {x=$2} /Height:/ {y=$2}
+      END {printf "%s %s %sx%s; ", w, s, x, y}'
+  done
+}
+
 # Whether the 48 x 48 square at $1,$2 on the screen holds black: a runner at rest there.
 runner_at() {
   darkest=$(import -window root -crop 48x48+"$1"+"$2" -format '%[fx:minima]' info:)
@@ -153,15 +176,7 @@ exits() {
   scheme dark 49,54,59 239,240,241
   scheme highcontrast 0,0,0 255,255,0
   start_xvfb "$screen"
-  openbox >"$tmp/openbox.log" 2>&1 &
-  servers="$! $servers"
-  # A window mapped before the window manager is ready may never be managed.
-  n=0
-  while ! wmctrl -m >/dev/null 2>&1 && [ $n -lt 100 ]; do
-    sleep 0.1
-    n=$((n + 1))
-  done
-  wmctrl -m >/dev/null 2>&1 || give_up "openbox did not start: $(cat "$tmp/openbox.log")"
+  start_openbox
   for how in "$@"; do
     way=${how#*:}
     case "$how" in
@@ -177,7 +192,7 @@ exits() {
     done
     if [ -z "$window" ]; then
       if kill -0 "$pid" 2>/dev/null; then
-        bad "$how: no window in 10 s; the game said: $(said)"
+        bad "$how: no window in 10 s; the game's windows: $(windows_of_game)it said: $(said)"
         stop "$pid"
       else
         wait "$pid"

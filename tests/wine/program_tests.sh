@@ -49,11 +49,13 @@ numbers() {
 "$run" --prefix "$prefix" --start || { echo "FAIL: no Wine session"; exit 1; }
 DISPLAY=$(cut -d' ' -f2 "$prefix.xvfb")
 export DISPLAY
-openbox >"$tmp/openbox.log" 2>&1 &
+# openbox maps a new window only once its start-up is over, which it tells by running the
+# command given to --startup.
+openbox --startup "touch '$tmp/openbox-ready'" >"$tmp/openbox.log" 2>&1 &
 wm=$!
 n=0
-while ! wmctrl -m >/dev/null 2>&1 && kill -0 "$wm" 2>/dev/null && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
-wmctrl -m >/dev/null 2>&1 || { bad "openbox did not start on $DISPLAY: $(cat "$tmp/openbox.log")"; exit 1; }
+while [ ! -e "$tmp/openbox-ready" ] && kill -0 "$wm" 2>/dev/null && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+[ -e "$tmp/openbox-ready" ] || { bad "openbox did not start on $DISPLAY: $(cat "$tmp/openbox.log")"; exit 1; }
 
 # Waits up to $1 tenths of a second for the game to end; its status is in $status.
 wait_for_game() {
