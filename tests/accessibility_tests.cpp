@@ -56,4 +56,47 @@ TEST_F(WindowTest, ButtonsAndLabelsExposeTheirText) {
   EXPECT_EQ(third->text(QAccessible::Name), QString::fromStdString(form->Label3->Caption()));
 }
 
+// What a screen reader is told while it lives: the text of each name that changes.
+class Announcements {
+ public:
+  Announcements() {
+    Current() = this;
+    FPrevious = QAccessible::installUpdateHandler(&Heard);
+  }
+  ~Announcements() {
+    QAccessible::installUpdateHandler(FPrevious);
+    Current() = nullptr;
+  }
+  Announcements(const Announcements&) = delete;
+  Announcements& operator=(const Announcements&) = delete;
+
+  std::vector<QString> names;
+
+ private:
+  static Announcements*& Current() {
+    static Announcements* current = nullptr;
+    return current;
+  }
+  static void Heard(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::NameChanged && event->accessibleInterface())
+      Current()->names.push_back(event->accessibleInterface()->text(QAccessible::Name));
+  }
+
+  QAccessible::UpdateHandler FPrevious = nullptr;
+};
+
+TEST_F(WindowTest, APlaceLabelsNewTextIsAnnouncedToAReader) {
+  Show();
+  // Qt tells only while a reader listens: its bridge comes up once it has found the reader's bus.
+  for (int i = 0; i < 200 && !QAccessible::isActive(); ++i) QTest::qWait(50);
+  ASSERT_TRUE(QAccessible::isActive()) << "no reader listens";
+  Announcements heard;
+  form->Button1->Click();
+  RunRace();
+  std::multiset<QString> places;
+  for (const QString& name : heard.names)
+    if (name.size() == 1 && name[0].isDigit()) places.insert(name);
+  EXPECT_EQ(places, (std::multiset<QString>{"1", "2", "3", "4", "5"}));
+}
+
 }  // namespace
