@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "race_model.h"
+#include "tools/TraceFrame.h"
 #include "vcl/Dispatch.h"
 #include "vcl/qt/QtBackend.h"
 #include "window/Unit1.h"
@@ -97,8 +98,7 @@ std::optional<std::string> RunSequence(const std::vector<Event>& events, bool st
   std::uint64_t steps = 0;
 
   auto frame = [&](std::size_t i) {
-    const vcl::TPicture& shown = runners[i]->Picture();
-    return shown == form->Cab1->Picture() ? 'A' : shown == form->Cab2->Picture() ? 'B' : '-';
+    return trace::FrameLetter(runners[i]->Picture(), form->Cab1->Picture(), form->Cab2->Picture());
   };
   auto check = [&]() -> std::optional<std::string> {
     if (form->Cab1->Visible() || form->Cab2->Visible() || form->Panel1->Visible() ||

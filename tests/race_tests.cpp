@@ -5,6 +5,7 @@
 
 #include "race/Race.h"
 #include "race_model.h"
+#include "tools/TraceFrame.h"
 #include "vcl/Dispatch.h"
 
 namespace {
@@ -49,8 +50,7 @@ class RaceTest : public ::testing::Test {
   }
 
   char Frame(std::size_t i) const {
-    const vcl::TPicture& shown = images[i]->Picture();
-    return shown == cab1.Picture() ? 'A' : shown == cab2.Picture() ? 'B' : '-';
+    return trace::FrameLetter(images[i]->Picture(), cab1.Picture(), cab2.Picture());
   }
 
   // Runs the real race until `until`, recording each step as the model records it.

@@ -28,10 +28,8 @@ Recorder::Recorder(TForm1& form, const vcl::TimerService& clock, Sink sink)
 }
 
 char Recorder::Frame(int lane) const {
-  const vcl::TPicture& shown = FForm.Lanes()[std::size_t(lane)].Runner->Picture();
-  if (shown == FForm.Cab1->Picture()) return 'A';
-  if (shown == FForm.Cab2->Picture()) return 'B';
-  return '-';
+  return FrameLetter(FForm.Lanes()[std::size_t(lane)].Runner->Picture(), FForm.Cab1->Picture(),
+                     FForm.Cab2->Picture());
 }
 
 void Recorder::Step(int lane) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/TraceFrame.h"
 #include "window/Unit1.h"
 
 namespace trace {
