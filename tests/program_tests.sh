@@ -103,16 +103,25 @@ wait_for_game() {
   pid=""
 }
 
+# Whether the server $1 has started, as the command that follows tells: asked every tenth of
+# a second while the server lives, for up to 10 s.
+started() {
+  server=$1
+  shift
+  n=0
+  while ! "$@" && kill -0 "$server" 2>/dev/null && [ $n -lt 100 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  "$@"
+}
+
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
   xvfb=$!
   servers="$xvfb $servers"
   # -displayfd: the display's number, written once the server takes connections.
-  n=0
-  while [ ! -s "$tmp/display" ] && kill -0 "$xvfb" 2>/dev/null && [ $n -lt 100 ]; do
-    sleep 0.1
-    n=$((n + 1))
-  done
+  started "$xvfb" test -s "$tmp/display"
   display=$(cat "$tmp/display")
   numbers "$display" || give_up "Xvfb did not start: $(cat "$tmp/xvfb.log")"
   DISPLAY=":$display"
@@ -126,12 +135,7 @@ start_openbox() {
   openbox --startup "touch '$tmp/openbox-ready'" >"$tmp/openbox.log" 2>&1 &
   wm=$!
   servers="$wm $servers"
-  n=0
-  while [ ! -e "$tmp/openbox-ready" ] && kill -0 "$wm" 2>/dev/null && [ $n -lt 100 ]; do
-    sleep 0.1
-    n=$((n + 1))
-  done
-  [ -e "$tmp/openbox-ready" ] || give_up "openbox did not start: $(cat "$tmp/openbox.log")"
+  started "$wm" test -e "$tmp/openbox-ready" || give_up "openbox did not start: $(cat "$tmp/openbox.log")"
 }
 
 # What X holds of the game, for a window that did not come: its windows, mapped or not.
@@ -302,12 +306,8 @@ wayland() {
     --width=1280 --height=800 >"$tmp/weston.log" 2>&1 &
   weston=$!
   servers="$weston $servers"
-  n=0
-  while [ ! -S "$XDG_RUNTIME_DIR/wl-test" ] && kill -0 "$weston" 2>/dev/null && [ $n -lt 100 ]; do
-    sleep 0.1
-    n=$((n + 1))
-  done
-  [ -S "$XDG_RUNTIME_DIR/wl-test" ] || give_up "weston did not start: $(tail -n 20 "$tmp/weston.log")"
+  started "$weston" test -S "$XDG_RUNTIME_DIR/wl-test" ||
+    give_up "weston did not start: $(tail -n 20 "$tmp/weston.log")"
   # weston moves its pointer by the X pointer's moves, stopping at its output's edges: from the
   # far corner to 0,0 both stand at 0,0, and from then on at the same place.
   xdotool mousemove 1279 799
