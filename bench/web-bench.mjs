@@ -66,14 +66,7 @@ async function racesSession() {
   try {
     const {page} = game;
     const browserPid = game.browser.process().pid;
-    await page.evaluate(() => {
-      window.paints = 0;
-      const paint = Module._virdalon_web_paint;
-      Module._virdalon_web_paint = () => {
-        ++window.paints;
-        paint();
-      };
-    });
+    const paints = await h.countPaints(page);
     const renderers = descendants(browserPid, 'renderer'), gpu = descendants(browserPid, 'gpu-process');
     const before = {renderer: sum(renderers), gpu: sum(gpu), wall: performance.now()};
     // Watched rarely, through a count that costs the page little to read.
@@ -90,9 +83,9 @@ async function racesSession() {
         .split('\n').filter((w) => w).map(Number);
     const wakeUps = (await page.evaluate(() => UTF8ToString(Module._virdalon_test_wakeups())))
         .split('\n').filter((w) => w).map((w) => w.split(' ').map(Number));
-    const paints = await page.evaluate(() => window.paints);
+    const painted = await paints();
     const stalls = await page.evaluate(() => Module._virdalon_test_stalls());
-    return {lines, walls, wakeUps, paints, stalls, cpu, wallS, problems: game.problems};
+    return {lines, walls, wakeUps, paints: painted, stalls, cpu, wallS, problems: game.problems};
   } finally {
     await game.close();
     server.close();

@@ -81,6 +81,20 @@ export async function trace(page) {
   return text.split('\n').filter((line) => line);
 }
 
+// Counts the page's paints from now on: each one paints whatever the task before it changed.
+// Returns a function that reads the count.
+export async function countPaints(page) {
+  await page.evaluate(() => {
+    window.paints = 0;
+    const paint = Module._virdalon_web_paint;
+    Module._virdalon_web_paint = () => {
+      ++window.paints;
+      paint();
+    };
+  });
+  return () => page.evaluate(() => window.paints);
+}
+
 // Waits until `done(page)` holds, polling.
 export async function until(what, done, timeoutMs = 30000, everyMs = 50) {
   const end = Date.now() + timeoutMs;

@@ -60,14 +60,7 @@ function raceFromTheFirstView(start, options) {
   return withGame(async (page) => {
     assert.equal(await page.title(), 'Вирдалон');
     await expectPicture(page, 'first-view.png');
-    await page.evaluate(() => {
-      window.paints = 0;
-      const paint = Module._virdalon_web_paint;
-      Module._virdalon_web_paint = () => {
-        ++window.paints;
-        paint();
-      };
-    });
+    const paints = await h.countPaints(page);
     await start(page);
     await h.untilFinished(page);
     assert.deepEqual(await h.places(page), firstRace);
@@ -78,10 +71,10 @@ function raceFromTheFirstView(start, options) {
     assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), presses));
     const wakeUps = await page.evaluate(() => UTF8ToString(Module._virdalon_test_wakeups()));
     const delivering = wakeUps.split('\n').filter((line) => line).length;
-    const paints = await page.evaluate(() => window.paints);
     assert.ok(delivering < lines.length - 1, `${delivering} wake-ups for ${lines.length - 1} steps`);
-    assert.ok(paints >= delivering && paints <= delivering + presses.length,
-              `${paints} paints for ${delivering} wake-ups`);
+    const painted = await paints();
+    assert.ok(painted >= delivering && painted <= delivering + presses.length,
+              `${painted} paints for ${delivering} wake-ups`);
   }, options);
 }
 
