@@ -3,6 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?=
+# Added to what the presets set: `make build CMAKE_FLAGS=-DVIRDALON_FONT_SANS=/path/to/font.ttf`.
 CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 # Every build stamps the commit's time, never the clock's, wherever a time is stamped (Qt's
@@ -10,11 +11,13 @@ MAKEFLAGS += --no-print-directory
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 export SOURCE_DATE_EPOCH
 
+# The builds' settings are CMakePresets.json's, which IDEs and `cmake --workflow --preset linux`
+# read too; the Makefile adds the packages, the folder and CMAKE_FLAGS.
 ifeq ($(SANITIZE),1)
   BUILD := build-sanitize
-  CMAKE_FLAGS += -DVIRDALON_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  PRESET := sanitize
 else
-  CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  PRESET := linux
 endif
 
 # The Windows build, cross-compiled with MinGW-w64 and tested under Wine, in its own folder:
@@ -22,8 +25,10 @@ endif
 WINDOWS_ARCH ?= x86_64
 ifeq ($(WINDOWS_ARCH),x86_64)
   WINDOWS_BUILD ?= build-windows
+  WINDOWS_PRESET := windows
 else
   WINDOWS_BUILD ?= build-windows-$(WINDOWS_ARCH)
+  WINDOWS_PRESET := windows-$(WINDOWS_ARCH)
 endif
 
 .PHONY: all packages configure build run test bench package assets references format format-check \
@@ -37,7 +42,7 @@ packages:
 	@sh scripts/ensure-packages
 
 configure: packages
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset $(PRESET) -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -52,9 +57,10 @@ test: build
 bench: build
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench-virdalon
 
-# A .deb in build/: sudo apt install ./build/virdalon_*.deb
+# A .deb in build/: sudo apt install ./build/virdalon_*.deb. CPack gives the archive's members
+# the modes its files have, so the umask is set: the same bytes whatever the builder's.
 package: build
-	cd $(BUILD) && cpack -G DEB
+	cd $(BUILD) && umask 022 && cpack -G DEB
 
 # Regenerates the committed pictures under assets/ from their generator.
 assets: build
@@ -68,8 +74,8 @@ references: build
 windows-configure:
 	@sh scripts/ensure-packages scripts/debian-packages-windows.txt \
 	  scripts/debian-packages-windows-$(WINDOWS_ARCH).txt
-	@cmake -S . -B $(WINDOWS_BUILD) --no-warn-unused-cli --toolchain cmake/toolchains/$(WINDOWS_ARCH)-w64-mingw32.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRDALON_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
+	@cmake --preset $(WINDOWS_PRESET) -B $(WINDOWS_BUILD) --no-warn-unused-cli \
+	  -DVIRDALON_HOST_BUILD="$(abspath $(BUILD))" >/dev/null
 
 windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)

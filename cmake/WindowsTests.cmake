@@ -53,6 +53,9 @@ set_target_properties(wine-harness-library PROPERTIES
 add_executable(wine-harness-unloadable ${harness})
 target_compile_definitions(wine-harness-unloadable PRIVATE HARNESS_UNLOADABLE)
 target_link_libraries(wine-harness-unloadable PRIVATE wine-harness-library)
+foreach(target wine-harness-silent wine-harness-library wine-harness-unloadable)
+  target_link_libraries(${target} PRIVATE virdalon::warnings)
+endforeach()
 add_test(NAME Wine.AProgramThatSaysNothingFails COMMAND wine-harness-silent)
 add_test(NAME Wine.AProgramThatCannotLoadFails COMMAND wine-harness-unloadable)
 set_tests_properties(Wine.AProgramThatSaysNothingFails Wine.AProgramThatCannotLoadFails PROPERTIES
