@@ -7,9 +7,12 @@ SANITIZE ?=
 CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 # Every build stamps the commit's time, never the clock's, wherever a time is stamped (Qt's
-# resource compiler, the .deb's files): two checkouts of one commit build the same bytes.
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+# resource compiler, the .deb's files): two checkouts of one commit build the same bytes. A
+# source tarball (make dist) carries the time in .source-stamp, for it has no git history.
+SOURCE_DATE_EPOCH ?= $(shell if [ -f .source-stamp ]; then sed -n 's/^date //p' .source-stamp; \
+                       else git log -1 --format=%ct 2>/dev/null || echo 0; fi)
 export SOURCE_DATE_EPOCH
+VERSION := $(shell sed -n 's/^Virdalon \([0-9.]*\) ([0-9-]*)$$/\1/p' NEWS | head -n 1)
 
 # The builds' settings are CMakePresets.json's, which IDEs and `cmake --workflow --preset linux`
 # read too; the Makefile adds the packages, the folder and CMAKE_FLAGS.
@@ -31,10 +34,9 @@ else
   WINDOWS_PRESET := windows-$(WINDOWS_ARCH)
 endif
 
-.PHONY: all packages configure build run test bench package assets references format format-check \
-        clean windows-configure windows test-windows bench-windows package-windows \
-        references-windows web-configure web run-web test-web bench-web package-web \
-        web-node-modules
+.PHONY: all packages configure build run test bench package dist release assets references format \
+        format-check clean windows-configure windows test-windows bench-windows package-windows \
+        references-windows web-configure web run-web test-web bench-web package-web web-node-modules
 
 all: build
 
@@ -61,6 +63,19 @@ bench: build
 # the modes its files have, so the umask is set: the same bytes whatever the builder's.
 package: build
 	cd $(BUILD) && umask 022 && cpack -G DEB
+
+# build/virdalon-<version>.tar.gz: the source tarball of the commit checked out, from git; the
+# same bytes from any clone of it.
+dist:
+	@sh scripts/dist $(BUILD)
+
+# Everything a release publishes, in release/: the source tarball, the .deb, the Windows zip and
+# installer, and SHA256SUMS over them.
+release: dist package package-windows
+	rm -rf release && mkdir release
+	cp $(BUILD)/virdalon-$(VERSION).tar.gz $(BUILD)/virdalon_$(VERSION)_*.deb \
+	  $(WINDOWS_BUILD)/virdalon-$(VERSION)-win*.zip $(WINDOWS_BUILD)/virdalon-$(VERSION)-win*.exe release/
+	cd release && sha256sum virdalon* >SHA256SUMS && cat SHA256SUMS
 
 # Regenerates the committed pictures under assets/ from their generator.
 assets: build
@@ -153,4 +168,4 @@ format-check: packages
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-sanitize build-windows build-windows-i686 build-web
+	rm -rf build build-sanitize build-windows build-windows-i686 build-web release
