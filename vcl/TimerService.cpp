@@ -101,10 +101,6 @@ void CountdownQueue::Disarm(TimerClient& client) {
   --FLive;
 }
 
-void CountdownQueue::MoveTo(Milliseconds time) {
-  if (time > FNow) FNow = time;
-}
-
 TimerClient* CountdownQueue::FireNext() {
   Settle();
   if (!FEarliest) return nullptr;

@@ -87,7 +87,9 @@ class CountdownQueue {
 
   Milliseconds Now() const { return FNow; }
   // Moves the moment forward (never back).
-  void MoveTo(Milliseconds time);
+  void MoveTo(Milliseconds time) {
+    if (time > FNow) FNow = time;
+  }
   std::optional<Milliseconds> NextDue() const {
     std::optional<Milliseconds> due;
     if (FEarliest) due = FEarliest->FDue;
