@@ -1,7 +1,7 @@
 // make bench on Linux: the races of RaceBench.h (how faithfully the real clock keeps the race's
 // pace, idle and under contention, and whether every real race is its replay), what a race
-// costs, and how start-up and memory compare with a bare Qt window. Prints figures; passes or
-// fails nothing.
+// costs, and how start-up and memory compare with a bare Qt window and with the same window
+// written the plain Qt way. Prints figures; passes or fails nothing.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -191,12 +191,14 @@ int main(int argc, char** argv) {
 
   // Launches first, while this process is still small: a spawned child's peak starts from
   // its parent's resident size.
-  std::vector<double> gameMs, bareMs, gameMiB, bareMiB;
-  for (int i = 0; i < launches; ++i) {  // alternating, so that both see the same machine
+  std::vector<double> gameMs, bareMs, plainMs, gameMiB, bareMiB, plainMiB;
+  for (int i = 0; i < launches; ++i) {  // alternating, so that all three see the same machine
     Launch game = Start(Beside(argv[0], "bench-startup-probe"));
     Launch bare = Start(Beside(argv[0], "bench-bare-window"));
+    Launch plain = Start(Beside(argv[0], "bench-plain-window"));
     gameMs.push_back(game.startupMs), gameMiB.push_back(game.peakMiB);
     bareMs.push_back(bare.startupMs), bareMiB.push_back(bare.peakMiB);
+    plainMs.push_back(plain.startupMs), plainMiB.push_back(plain.peakMiB);
   }
 
   const SimFigures sim = MeasureRaceSim(Beside(argv[0], "race-sim"), simRaces, simRounds);
@@ -225,10 +227,14 @@ int main(int argc, char** argv) {
   std::printf("  idle between races         %d timers set, %.2f %% CPU, %.0f wake-ups in 1 s\n",
               idle.timers, idle.cpuPct, idle.switchesPerS);
   std::printf("Start-up and memory, medians of %d launches each, alternating\n", launches);
-  std::printf("  exec to first frame        game %.1f ms   bare Qt window %.1f ms\n",
-              bench::Median(gameMs), bench::Median(bareMs));
-  std::printf("  peak resident memory       game %.1f MiB   bare Qt window %.1f MiB\n",
-              bench::Median(gameMiB), bench::Median(bareMiB));
+  std::printf(
+      "  exec to first frame        game %.1f ms   bare Qt window %.1f ms   "
+      "the window the plain Qt way %.1f ms\n",
+      bench::Median(gameMs), bench::Median(bareMs), bench::Median(plainMs));
+  std::printf(
+      "  peak resident memory       game %.1f MiB   bare Qt window %.1f MiB   "
+      "the window the plain Qt way %.1f MiB\n",
+      bench::Median(gameMiB), bench::Median(bareMiB), bench::Median(plainMiB));
   std::printf("race-sim --races %d against the plain model of the rules, %d rounds alternating\n",
               simRaces, simRounds);
   std::printf("  races a second, medians     race-sim %.0f (start-up included)   model %.0f\n",
@@ -238,11 +244,13 @@ int main(int argc, char** argv) {
   std::printf(" )   tables %s\n", sim.sameTable ? "the same bytes" : "DIFFERENT");
   std::printf(
       "%s cpu_pct=%.2f startup_ratio=%.2f rss_extra_mib=%.1f replay_equal=%d/%zu "
-      "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_table_equal=%d\n",
+      "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_table_equal=%d "
+      "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f\n",
       bench::LastLineFields(r).c_str(), r.idle.cpuPct,
       bench::Median(gameMs) / bench::Median(bareMs),
       bench::Median(gameMiB) - bench::Median(bareMiB), r.idle.replayEqual, r.idle.traces.size(),
       r.busy.replayEqual, r.busy.traces.size(), bench::Median(sim.simRate),
-      bench::Median(sim.ratio), int(sim.sameTable));
+      bench::Median(sim.ratio), int(sim.sameTable), bench::Median(gameMs) / bench::Median(plainMs),
+      bench::Median(gameMiB) - bench::Median(plainMiB));
   return 0;
 }
