@@ -1,9 +1,9 @@
 // The platform on Qt 6 Widgets: what vcl/Platform.h asks for.
 #include <QFontMetrics>
 #include <QMessageBox>
-#include <vector>
 
 #include "QtInternals.h"
+#include "vcl/TextExtents.h"
 
 namespace vcl::qt {
 
@@ -26,17 +26,12 @@ class QtPlatform : public TPlatform {
 
   TColor SystemColor(TColor color) override { return ThemeColor(color); }
 
-  // A label measures its caption at every change, and a race sets the same few captions again
-  // and again: shaping them anew was a tenth of race-sim's time. The faces are sized in pixels
-  // and made known before their first measure, so a measure holds for the program's life.
+  // The faces are sized in pixels and made known before their first measure: a measure holds.
   TSize TextExtent(const TFont& font, const String& text) override {
-    for (const Measured& measured : FMeasured)
-      if (measured.text == text && measured.font == font) return measured.size;
-    QFontMetrics metrics(ToQFont(font));
-    const TSize size{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
-    if (FMeasured.size() == kMeasuredKept) FMeasured.erase(FMeasured.begin());
-    FMeasured.push_back({font, text, size});
-    return size;
+    return FExtents.Get(font, text, 0, [&] {
+      QFontMetrics metrics(ToQFont(font));
+      return TSize{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+    });
   }
 
   TPicture LoadPicture(const String& name) override {
@@ -59,15 +54,8 @@ class QtPlatform : public TPlatform {
   }
 
  private:
-  struct Measured {
-    TFont font;
-    String text;
-    TSize size;
-  };
-  static constexpr std::size_t kMeasuredKept = 16;
-
   std::unique_ptr<QApplication> FApplication;
-  std::vector<Measured> FMeasured;
+  TTextExtents FExtents;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "vcl/Dispatch.h"
+#include "vcl/TextExtents.h"
 
 namespace vcl::win32 {
 
@@ -34,20 +35,23 @@ class Win32Platform : public TPlatform {
   // COLORREF is 0x00BBGGRR, as TColor's own colours are.
   TColor SystemColor(TColor color) override { return TColor(ToColorRef(color)); }
 
+  // A measure is a memory DC, a font selected and two queries: under Wine calls to its server.
   TSize TextExtent(const TFont& font, const String& text) override {
     const UINT dpi = TextDpi();
-    const int scale = ScaleOf(dpi);
-    const std::wstring wide = Widen(text);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, FontHandle(font, dpi));
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    // In design pixels: what the text covers at the scale it is drawn at.
-    return {int(size.cx + scale - 1) / scale, int(metrics.tmHeight + scale - 1) / scale};
+    return FExtents.Get(font, text, int(dpi), [&] {
+      const int scale = ScaleOf(dpi);
+      const std::wstring wide = Widen(text);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, FontHandle(font, dpi));
+      SIZE size{0, 0};
+      GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      // In design pixels: what the text covers at the scale it is drawn at.
+      return TSize{int(size.cx + scale - 1) / scale, int(metrics.tmHeight + scale - 1) / scale};
+    });
   }
 
   TPicture LoadPicture(const String& name) override { return DecodeBmp(Carried(name)); }
@@ -70,6 +74,9 @@ class Win32Platform : public TPlatform {
 
   // Windows matches windows to their program by the executable itself.
   void SetDesktopFileName(const String&) override {}
+
+ private:
+  TTextExtents FExtents;
 };
 
 }  // namespace
