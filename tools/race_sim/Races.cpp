@@ -30,9 +30,12 @@ int Races(long long count) {
     Progress progress(count, sim.Harness->IsTerminal(stderr));
     while (tally.done < count && !gStopSignal) {
       vcl::Milliseconds start = 0;
+      // The button's own click, which a native press ends in: the table is of the race's rules,
+      // and a press through the platform cost more than the race (under Wine, a dozen calls
+      // to its server). A trace presses as a person would, for its screenshot.
       sim.Clock.Input([&sim, &start] {
         start = sim.Clock.Now();
-        sim.Press();
+        sim.Form.Button1->Click();
       });
       int finished = 0;
       while (finished < 5) {
