@@ -1,6 +1,8 @@
 // The buttons and the panel on windows of the system's own classes.
 #include "Win32Controls.h"
 
+#include <memory>
+
 #include "vcl/ExtCtrls.h"
 #include "vcl/StdCtrls.h"
 

@@ -1,6 +1,7 @@
 // The form: a top-level window of its own class, its window procedure, and its painting, from
 // its back buffer, of what the events changed.
-#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
