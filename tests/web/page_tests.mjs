@@ -94,7 +94,7 @@ const cases = {
   },
 
   // The focus starts on the start button; Tab and Shift+Tab move between the two buttons, which
-  // screen readers read as buttons by their captions, as they read the place labels; Space
+  // screen readers read as buttons by their captions, as they read the place labels; Enter
   // presses the focused one.
   async FirstRaceByKeyboard() {
     await raceFromTheFirstView(async (page) => {
@@ -115,7 +115,7 @@ const cases = {
       for (const node of ['button Старт/рестарт', 'button Выход', 'StaticText 1 дорожка:',
                           'StaticText 5 дорожка:', 'StaticText ...'])
         assert.ok(read.includes(node), `${node} in ${read.join(', ')}`);
-      await page.keyboard.press('Space');
+      await page.keyboard.press('Enter');
     });
   },
 
@@ -208,12 +208,14 @@ const cases = {
     });
   },
 
-  // The exit button ends the game: the form goes, the page says so, nothing runs on.
+  // The exit button, reached by Tab and pressed by Space mid-race, ends the game: the form goes,
+  // the page says so, nothing runs on.
   ExitButtonEndsTheGame() {
     return withGame(async (page) => {
       await page.click('[data-name="Button1"]');
       await sleep(300);
-      await page.click('[data-name="BitBtn1"]');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Space');
       await page.waitForSelector('.virdalon-form', {hidden: true});
       await page.waitForSelector('#virdalon-ended', {visible: true});
       const steps = (await h.trace(page)).length;
