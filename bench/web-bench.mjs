@@ -6,7 +6,7 @@
 // of each wake-up against the earliest due time it served; the stretch of each lane's race (its
 // wall time over the sum of its paces); the CPU of the page's renderer process, and of
 // Chromium's GPU process, which composites the frames, over the races, beside a bare page's for as
-// many frames; paints per wake-up; and, over fresh loads of the shipped page, the time from
+// many frames; paints and the area repainted per wake-up; and, over fresh loads of the shipped page, the time from
 // navigation to its first frame.
 import {readFileSync, readdirSync} from 'node:fs';
 import {join, resolve} from 'node:path';
@@ -67,6 +67,8 @@ async function racesSession() {
     const {page} = game;
     const browserPid = game.browser.process().pid;
     const paints = await h.countPaints(page);
+    const area = () => page.evaluate(() => Module._virdalon_test_painted_area());
+    const areaBefore = await area();
     const renderers = descendants(browserPid, 'renderer'), gpu = descendants(browserPid, 'gpu-process');
     const before = {renderer: sum(renderers), gpu: sum(gpu), wall: performance.now()};
     // Watched rarely, through a count that costs the page little to read.
@@ -84,8 +86,9 @@ async function racesSession() {
     const wakeUps = (await page.evaluate(() => UTF8ToString(Module._virdalon_test_wakeups())))
         .split('\n').filter((w) => w).map((w) => w.split(' ').map(Number));
     const painted = await paints();
+    const repainted = (await area()) - areaBefore;
     const stalls = await page.evaluate(() => Module._virdalon_test_stalls());
-    return {lines, walls, wakeUps, paints: painted, stalls, cpu, wallS, problems: game.problems};
+    return {lines, walls, wakeUps, paints: painted, repainted, stalls, cpu, wallS, problems: game.problems};
   } finally {
     await game.close();
     server.close();
@@ -174,6 +177,7 @@ console.log(`  CPU over the races          renderer ${f(session.cpu.renderer, 2)
 console.log(`  CPU of a bare page's frames renderer ${f(bare, 2)} % (one square filled per wake-up, as often)`);
 console.log(`  wake-ups / steps a second   ${f(delivering / session.wallS, 0)} / ${f(steps / session.wallS, 0)}`);
 console.log(`  paints / delivering wake-ups ${session.paints} / ${delivering}`);
+console.log(`  repainted per wake-up       ${f(session.repainted / delivering, 0)} px (the form: ${940 * 536} px)`);
 console.log(`  stalls paused over          ${session.stalls}`);
 console.log(`  navigation to first frame   median ${f(median(frames), 1)} ms of ${frames.length} loads (${frames.map((t) => f(t, 0)).join(', ')})`);
 if (session.problems.length) console.log(`  the page's console said:    ${session.problems.join('; ')}`);

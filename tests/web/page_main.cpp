@@ -5,6 +5,7 @@
 //   _virdalon_test_walls()         the wall clock's reading (ms, performance.now()) at each line
 //   _virdalon_test_finished()      how many runners have finished, over every race so far
 //   _virdalon_test_wakeups()       one line per wake-up that delivered: "late first last fired"
+//   _virdalon_test_painted_area()  the pixels the form has painted so far
 //   _virdalon_test_stalls()        the stalls the clock paused for, and _paused_ms() how long
 //   _virdalon_test_limit_timers(n) leaves room for n countdowns only: the next to start fails
 #include <emscripten/emscripten.h>
@@ -38,6 +39,9 @@ EMSCRIPTEN_KEEPALIVE int virdalon_test_finished() {
 EMSCRIPTEN_KEEPALIVE const char* virdalon_test_wakeups() {
   Answer = WakeUps;
   return Answer.c_str();
+}
+EMSCRIPTEN_KEEPALIVE double virdalon_test_painted_area() {
+  return double(Form1->PaintedArea());
 }
 EMSCRIPTEN_KEEPALIVE int virdalon_test_stalls() {
   return App->Clock().Stalls();
