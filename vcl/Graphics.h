@@ -70,8 +70,6 @@ struct TFont {
   friend bool operator==(const TFont&, const TFont&) = default;
 };
 
-class TPlatform;
-
 // A picture: pixels shared by every copy, compared by their values.
 class TPicture {
  public:
