@@ -20,9 +20,6 @@ inline QWidget* W(const vcl::TWinControl* control) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() { form = std::make_unique<TForm1>(&root, state); }
-  ~WindowTest() override { form.reset(); }
-
   // Shows the window and makes it the active one, as a person starting the game sees it.
   void Show() {
     form->Show();
@@ -64,5 +61,5 @@ class WindowTest : public ::testing::Test {
   vcl::TComponent root{
       {&vcl::Application->Platform(), &clock, [this](const vcl::String& m) { display(m); }}};
   race::State state;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<TForm1> form = std::make_unique<TForm1>(&root, state);
 };
