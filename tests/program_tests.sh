@@ -14,6 +14,8 @@ set -u
 what="$1"
 game="$2"
 contrast="$(dirname "$0")/contrast.sh"
+# shellcheck source-path=SCRIPTDIR source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
 fail=0 failed=0
 say() { echo "$*"; }
 bad() {
@@ -29,25 +31,10 @@ give_up() {
   bad "$*"
   exit 1
 }
-# Whether every argument is an integer: what the X tools print is read as numbers, never run.
-numbers() {
-  for v; do case $v in '' | *[!0-9-]*) return 1 ;; esac; done
-}
-
 # Everything this script starts is ended on every way out, the game first, then the servers,
 # the last started first; all that they write goes into a folder of the script's own.
 tmp=$(mktemp -d)
 pid="" servers=""
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  n=0
-  while kill -0 "$1" 2>/dev/null && [ $n -lt 50 ]; do
-    sleep 0.1
-    n=$((n + 1))
-  done
-  kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 # shellcheck disable=SC2317 # run by the trap
 finish() {
   [ -z "$pid" ] || stop "$pid"
@@ -103,19 +90,6 @@ wait_for_game() {
   pid=""
 }
 
-# Whether the server $1 has started, as the command that follows tells: asked every tenth of
-# a second while the server lives, for up to 10 s.
-started() {
-  server=$1
-  shift
-  n=0
-  while ! "$@" && kill -0 "$server" 2>/dev/null && [ $n -lt 100 ]; do
-    sleep 0.1
-    n=$((n + 1))
-  done
-  "$@"
-}
-
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
   xvfb=$!
@@ -150,13 +124,6 @@ windows_of_game() {
 runner_at() {
   darkest=$(import -window root -crop 48x48+"$1"+"$2" -format '%[fx:minima]' info:)
   awk -v d="$darkest" 'BEGIN { exit !(d < 0.5) }'
-}
-
-# The game's window's client area: its origin on the screen and its size, "X Y W H", as
-# xwininfo tells them (xdotool's geometry counts a reparenting window manager's frame twice).
-geometry() {
-  xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
 # A KDE colour scheme in the folder $1: the window's ground $2, its text $3. Qt's own KDE theme
@@ -208,11 +175,11 @@ exits() {
     fi
     # The window manager frames and places a new window: wait until it stands still.
     timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
-    before="" now=$(geometry)
+    before="" now=$(client_area "$window")
     n=0
     while [ "$before" != "$now" ] && [ $n -lt 50 ]; do
       sleep 0.1
-      before=$now now=$(geometry)
+      before=$now now=$(client_area "$window")
       n=$((n + 1))
     done
     read -r X Y W H <<EOF
@@ -272,12 +239,12 @@ EOF
           wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
           sleep 0.5
           n=0
-          while [ "$(geometry)" != "$now" ] && [ $n -lt 30 ]; do
+          while [ "$(client_area "$window")" != "$now" ] && [ $n -lt 30 ]; do
             sleep 0.1
             n=$((n + 1))
           done
-          [ "$(geometry)" = "$now" ] || {
-            bad "$how: maximised, try $time: from $now to $(geometry)"
+          [ "$(client_area "$window")" = "$now" ] || {
+            bad "$how: maximised, try $time: from $now to $(client_area "$window")"
             break
           }
         done

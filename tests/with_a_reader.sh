@@ -5,15 +5,14 @@
 #   with_a_reader.sh COMMAND [ARGS...]
 # Everything started here ends with it; all that it writes goes into a folder of its own.
 set -u
+# shellcheck source-path=SCRIPTDIR source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
 tmp=$(mktemp -d)
 xvfb="" bus=""
 # shellcheck disable=SC2317 # run by the trap
 finish() {
   [ -z "$bus" ] || kill "$bus" 2>/dev/null
-  if [ -n "$xvfb" ]; then
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-  fi
+  [ -z "$xvfb" ] || stop "$xvfb"
   rm -rf "$tmp"
 }
 trap finish EXIT
@@ -28,12 +27,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb=$!
-n=0
-while [ ! -s "$tmp/display" ] && kill -0 "$xvfb" 2>/dev/null && [ $n -lt 100 ]; do
-  sleep 0.1
-  n=$((n + 1))
-done
-[ -s "$tmp/display" ] || give_up "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+started "$xvfb" test -s "$tmp/display" || give_up "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 DISPLAY=":$(cat "$tmp/display")"
 export DISPLAY
 

@@ -10,19 +10,14 @@
 set -u
 run=$1 prefix=$2 game=$(cd "$(dirname "$3")" && pwd)/$(basename "$3") finished=$4
 contrast="$(dirname "$0")/../contrast.sh"
+# shellcheck source-path=SCRIPTDIR source=../x_session.sh
+. "$(dirname "$0")/../x_session.sh"
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 # What this script starts is ended on every way out: the game, then the window manager; all that
 # they write goes into a folder of the script's own.
 tmp=$(mktemp -d)
 pid="" wm=""
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  n=0
-  while kill -0 "$1" 2>/dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
-  kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 # Sets the system's colours for the programs started from now on, as "Name R G B" lines.
 colours() {
   while read -r name rgb; do
@@ -41,10 +36,6 @@ trap finish EXIT
 trap 'exit 2' HUP INT TERM
 XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
 export XDG_CACHE_HOME XDG_CONFIG_HOME
-# Whether every argument is an integer: what the X tools print is read as numbers, never run.
-numbers() {
-  for v; do case $v in '' | *[!0-9-]*) return 1 ;; esac; done
-}
 
 "$run" --prefix "$prefix" --start || { echo "FAIL: no Wine session"; exit 1; }
 DISPLAY=$(cut -d' ' -f2 "$prefix.xvfb")
@@ -53,9 +44,7 @@ export DISPLAY
 # command given to --startup.
 openbox --startup "touch '$tmp/openbox-ready'" >"$tmp/openbox.log" 2>&1 &
 wm=$!
-n=0
-while [ ! -e "$tmp/openbox-ready" ] && kill -0 "$wm" 2>/dev/null && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
-[ -e "$tmp/openbox-ready" ] || { bad "openbox did not start on $DISPLAY: $(cat "$tmp/openbox.log")"; exit 1; }
+started "$wm" test -e "$tmp/openbox-ready" || { bad "openbox did not start on $DISPLAY: $(cat "$tmp/openbox.log")"; exit 1; }
 
 # Waits up to $1 tenths of a second for the game to end; its status is in $status.
 wait_for_game() {
@@ -112,12 +101,8 @@ for how in button-idle button-racing closebox-idle closebox-racing altf4-idle da
     continue
   fi
   # The window manager frames and places it: wait until its client area stands still.
-  origin() {
-    xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-      /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
-  }
-  before="" now=$(origin) n=0
-  while [ "$before" != "$now" ] && [ $n -lt 50 ]; do sleep 0.1; before=$now now=$(origin); n=$((n + 1)); done
+  before="" now=$(client_area "$window") n=0
+  while [ "$before" != "$now" ] && [ $n -lt 50 ]; do sleep 0.1; before=$now now=$(client_area "$window"); n=$((n + 1)); done
   read -r X Y W H <<EOF
 $now
 EOF
@@ -135,8 +120,7 @@ EOF
       left=$(((W - 940) / 2)) right=$(((W - 940) / 2)) bottom=$(((W - 940) / 2))
       top=$((H - 536 - bottom))
       read -r areaX areaY areaW areaH <<EOF
-$(xwininfo -id "$desktop" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-  /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+$(client_area "$desktop")
 EOF
       X=$((X + left)) Y=$((Y + top)) W=$((W - left - right)) H=$((H - top - bottom))
       ;;
