@@ -125,7 +125,7 @@ export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
 
 web-configure:
 	@sh scripts/ensure-packages scripts/debian-packages-web.txt
-	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVIRDALON_WERROR=ON \
 	  -DVIRDALON_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
 
 web: web-configure
