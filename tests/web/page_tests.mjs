@@ -53,6 +53,16 @@ async function anotherTabInFront(page) {
   };
 }
 
+// The race of a page that was held mid-race runs to its end as after a pause: the clock saw a
+// stall, and the race is the replay of its press times, with the first race's places.
+async function resumedAsAPause(page) {
+  await h.untilFinished(page);
+  assert.ok(await page.evaluate(() => Module._virdalon_test_stalls()) >= 1);
+  const lines = await h.trace(page);
+  assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
+  assert.deepEqual(await h.places(page), firstRace);
+}
+
 // A race from the first view to its end, started by `start`: the references at both ends, the
 // places, the trace against race-sim's replay of its press times, and one paint for each
 // wake-up that moved a runner, however many steps it served.
@@ -178,12 +188,8 @@ const cases = {
       await cdp.send('Page.setWebLifecycleState', {state: 'active'});
       // Frozen, the page was hidden too, as a frozen tab is: another tab, then this one again.
       await (await anotherTabInFront(page))();
-      await h.untilFinished(page);
-      assert.ok(await page.evaluate(() => Module._virdalon_test_stalls()) >= 1);
+      await resumedAsAPause(page);
       assert.ok(await page.evaluate(() => Module._virdalon_test_paused_ms()) >= 500);
-      const lines = await h.trace(page);
-      assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
-      assert.deepEqual(await h.places(page), firstRace);
     });
   },
 
@@ -200,11 +206,7 @@ const cases = {
       await sleep(1000);
       assert.equal((await h.trace(page)).length, hidden, 'steps while hidden');
       await show();
-      await h.untilFinished(page);
-      assert.ok(await page.evaluate(() => Module._virdalon_test_stalls()) >= 1);
-      const lines = await h.trace(page);
-      assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
-      assert.deepEqual(await h.places(page), firstRace);
+      await resumedAsAPause(page);
     });
   },
 
