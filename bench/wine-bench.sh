@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make bench-windows: the Windows build's figures, measured under Wine in Xvfb.
 #   wine-bench.sh BUILD-FOLDER [--races N] [--busy-races N] [--launches N] [--hidden]
+#                 [--startup-only]
 # bench-races.exe runs the races and prints their table (lateness, stretch, replay equal idle
 # and busy); this script adds what only the host sees: the CPU that the game's process and
 # Wine's server use during the idle races, and how soon virdalon.exe's window is up after its
@@ -8,10 +9,11 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
-races=5 busy=5 launches=5 hidden=""
+races=5 busy=5 launches=13 hidden="" startupOnly=""
 while [ $# -gt 0 ]; do
   case $1 in
     --hidden) hidden=--hidden; shift ;;
+    --startup-only) startupOnly=1; shift ;;
     --races) races=$2; shift 2 ;;
     --busy-races) busy=$2; shift 2 ;;
     --launches) launches=$2; shift 2 ;;
@@ -54,6 +56,8 @@ for _ in $(seq 50); do
 done
 [ -n "$serverPid" ] || { echo "wine-bench: no wineserver for $prefix" >&2; exit 1; }
 
+last="" cpuFields=""
+if [ -z "$startupOnly" ]; then
 # The races, with the CPU read at the moments the idle pass begins and ends. bench-races.exe
 # waits at each mark for a line on its input, which comes once the CPU is read: the busy pass's
 # threads start only after the idle pass's figures are taken.
@@ -101,26 +105,71 @@ figures=$(awk -v t0="$t0" -v t1="$t1" -v g0="$g0" -v g1="$g1" -v s0="$s0" -v s1=
   'BEGIN { w = t1 - t0; printf "%.2f %.2f", 100 * (g1 - g0) / hz / w, 100 * (s1 - s0) / hz / w }')
 read -r gameCpu serverCpu <<<"$figures"
 echo "  CPU during the idle races   game $gameCpu %, wineserver $serverCpu % of a core"
+cpuFields=" cpu_pct=$gameCpu wineserver_cpu_pct=$serverCpu"
+fi
 
-# How soon the game's window is up: from its start to its window on the screen, warm.
-ups=()
-for _ in $(seq "$launches"); do
+# Start-up and memory beside the same window written the plain Win32 way
+# (bench/plain_window_win32.cpp), started alternately, each pair in the other order from the
+# last. Both are stripped first, as the package ships them: Wine reads every section of a
+# MinGW-w64 image into memory, the debug information included, which would weigh the game's
+# larger code several MiB. Start-up is from the start of `wine` to a visible window of the
+# caption; memory is read from /proc once the window has been up for half a second: VmHWM, the
+# peak resident set, which is what Wine reports as the process's PeakWorkingSetSize, and
+# RssAnon, its private memory (Wine's PrivateUsage, which it keeps no peak of).
+strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
+[ -x "$strip" ] || strip=""
+for exe in virdalon bench-plain-window; do
+  if [ -n "$strip" ]; then
+    "$strip" -o "$tmp/$exe.exe" "$build/$exe.exe"
+  else
+    cp "$build/$exe.exe" "$tmp/$exe.exe"
+  fi
+done
+declare -A ups peaks privates
+# Prints "ms peak-KiB private-KiB" for one start of the program, or nothing if no window came.
+launch() {
+  local start pid window="" up status
   start=$(date +%s%N)
-  wine "$build/virdalon.exe" </dev/null >/dev/null 2>&1 &
+  wine "$tmp/$1.exe" </dev/null >/dev/null 2>&1 &
   pid=$!
-  window=""
-  for _ in $(seq 500); do
-    window=$(xdotool search --onlyvisible --name "Вирдалон" 2>/dev/null | head -n 1 || true)
+  for _ in $(seq 2000); do
+    window=$(xdotool search --onlyvisible --name "^Вирдалон$" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
-    sleep 0.005
+    sleep 0.002
   done
   up=$((($(date +%s%N) - start) / 1000000))
-  [ -n "$window" ] && ups+=("$up")
-  [ -n "$window" ] && xdotool windowclose "$window" 2>/dev/null || true
+  if [ -n "$window" ]; then
+    sleep 0.5
+    status=$(awk '/^VmHWM:/ {p = $2} /^RssAnon:/ {a = $2} END {print p, a}' "/proc/$pid/status")
+    echo "$up $status"
+    xdotool windowclose "$window" 2>/dev/null || true
+  fi
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+}
+for round in $(seq "$launches"); do
+  order="virdalon bench-plain-window"
+  [ $((round % 2)) -eq 0 ] && order="bench-plain-window virdalon"
+  for exe in $order; do
+    read -r up peak private < <(launch "$exe") || continue
+    ups[$exe]+="$up " peaks[$exe]+="$peak " privates[$exe]+="$private "
+  done
 done
-median=$(printf '%s\n' "${ups[@]:-0}" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-echo "  window up after start       median $median ms of ${#ups[@]} launches (${ups[*]:-none} ms)"
-echo "$last cpu_pct=$gameCpu wineserver_cpu_pct=$serverCpu window_up_ms=$median"
+# median, least and most of a list of numbers
+spread() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{a[NR] = $1} END {
+  if (NR == 0) { print "0 0 0 0"; exit } print a[int((NR + 1) / 2)], a[1], a[NR], NR }'; }
+read -r gameUp gameUpLo gameUpHi gameN <<<"$(spread "${ups[virdalon]:-}")"
+read -r plainUp plainUpLo plainUpHi plainN <<<"$(spread "${ups[bench-plain-window]:-}")"
+read -r gamePeak gamePeakLo gamePeakHi _ <<<"$(spread "${peaks[virdalon]:-}")"
+read -r plainPeak plainPeakLo plainPeakHi _ <<<"$(spread "${peaks[bench-plain-window]:-}")"
+read -r gamePrivate _ _ _ <<<"$(spread "${privates[virdalon]:-}")"
+read -r plainPrivate _ _ _ <<<"$(spread "${privates[bench-plain-window]:-}")"
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+ratio=$(awk -v a="$gameUp" -v b="$plainUp" 'BEGIN { printf "%.2f", b ? a / b : 0 }')
+extra=$(awk -v a="$gamePeak" -v b="$plainPeak" 'BEGIN { printf "%.1f", (a - b) / 1024 }')
+echo "Start-up and memory against the window written the plain Win32 way, medians of $gameN and $plainN starts, alternating"
+echo "  window up after start      game $gameUp ms ($gameUpLo to $gameUpHi)   plain Win32 window $plainUp ms ($plainUpLo to $plainUpHi)   ratio $ratio"
+echo "  peak resident (VmHWM)      game $(mib "$gamePeak") MiB ($(mib "$gamePeakLo") to $(mib "$gamePeakHi"))   plain Win32 window $(mib "$plainPeak") MiB ($(mib "$plainPeakLo") to $(mib "$plainPeakHi"))   $extra MiB more"
+echo "  private (RssAnon)          game $(mib "$gamePrivate") MiB   plain Win32 window $(mib "$plainPrivate") MiB"
+echo "$last$cpuFields window_up_ms=$gameUp window_up_plain_ms=$plainUp startup_ratio_plain=$ratio peak_mib=$(mib "$gamePeak") peak_plain_mib=$(mib "$plainPeak") rss_extra_plain_mib=$extra"
