@@ -5,13 +5,13 @@
 
 namespace vcl::win32 {
 
-bool BackBuffer::Ensure(int width, int height) {
-  if (FBitmap && FSize.cx >= width && FSize.cy >= height) return true;
+bool BackBuffer::Ensure(int width, int rows) {
+  if (FBitmap && FSize.cx >= width && FSize.cy >= rows) return true;
   Free();
   // Grown past the need in steps, so that dragging the border does not remake it at each step.
   constexpr int kStep = 128;
   width = (std::max(width, 1) + kStep - 1) / kStep * kStep;
-  height = (std::max(height, 1) + kStep - 1) / kStep * kStep;
+  const int height = std::max(rows, 1);
   const BITMAPINFO info = DibOf(width, height);
   void* bits = nullptr;
   FBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -22,10 +22,10 @@ bool BackBuffer::Ensure(int width, int height) {
   return true;
 }
 
-void BackBuffer::CopyTo(HDC dc, const std::vector<RECT>& area) const {
+void BackBuffer::CopyTo(HDC dc, const std::vector<RECT>& area, int top) const {
   for (const RECT& rect : area)
     BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FDc, rect.left,
-           rect.top, SRCCOPY);
+           rect.top - top, SRCCOPY);
 }
 
 void BackBuffer::Free() {

@@ -1,5 +1,7 @@
 // The form: a top-level window of its own class, its window procedure, and its painting, from
 // its back buffer, of what the events changed.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -88,7 +90,11 @@ class FormPeer : public WindowPeer<TFormPeer> {
     for (ChildPeer* child : Children()) child->Rescale();
   }
 
+  // The form gives its peer every setting as the peer is made and again as its design is
+  // loaded: under Wine each change of a window's style, place or icons is several calls to its
+  // server and to X, a tenth of the time to the window's first paint.
   void SetBorderIcons(TBorderIcons icons) override {
+    if (icons == FIcons) return;  // the style the window was made with
     FIcons = icons;
     if (!FHandle) return;
     SetWindowLongPtrW(FHandle, GWL_STYLE,
@@ -97,8 +103,11 @@ class FormPeer : public WindowPeer<TFormPeer> {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     SetBounds(FBounds);
   }
+  // The icon is the executable's own, whatever its files' names.
   void SetIcon(const TIcon& icon) override {
-    FHasIcon = !icon.Names().empty();
+    const bool hasIcon = !icon.Names().empty();
+    if (hasIcon == FHasIcon && hasIcon == FIconsSet) return;
+    FHasIcon = hasIcon;
     LoadIcons();
   }
   void Show() override {
@@ -170,13 +179,16 @@ class FormPeer : public WindowPeer<TFormPeer> {
           SendMessageW(FHandle, WM_SETICON, WPARAM(which), reinterpret_cast<LPARAM>(icon)));
       if (old) DestroyIcon(old);
     }
+    FIconsSet = FHasIcon;
   }
 
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void Paint();
   // Paints the area, in device pixels, of the client area into `dc`.
   void PaintInto(HDC dc, const std::vector<RECT>& area) const;
-  // Paints the area into the back buffer, which must be large enough, and copies it onto `dc`.
+  // Makes the back buffer as wide as the client area; false if it cannot be made.
+  bool EnsureBuffer(int width);
+  // Paints the area through the back buffer, band by band, onto `dc`.
   void PaintThroughBuffer(HDC dc, std::vector<RECT> area);
   void DpiChanged(UINT dpi, const RECT& suggested);
 
@@ -185,6 +197,7 @@ class FormPeer : public WindowPeer<TFormPeer> {
   TFont FFont;
   TBorderIcons FIcons = TBorderIcon::SystemMenu | TBorderIcon::Minimize;
   bool FHasIcon = false;
+  bool FIconsSet = false;  // the window holds the icon loaded for it
   UINT FDpi = kDesignDpi;
   HWND FFocus = nullptr;  // the child focused when the window was last deactivated
   BackBuffer FBuffer;
@@ -316,19 +329,52 @@ void FormPeer::Paint() {
   if (area.empty()) area.push_back(paint.rcPaint);
   RECT client;
   GetClientRect(FHandle, &client);
-  if (FBuffer.Ensure(client.right, client.bottom))
+  if (EnsureBuffer(client.right))
     PaintThroughBuffer(dc, std::move(area));
   else
     PaintInto(dc, area);
   EndPaint(FHandle, &paint);
 }
 
+bool FormPeer::EnsureBuffer(int width) {
+  // Rows enough for a runner's step or a label in one band; a whole window takes nine.
+  constexpr int kBandRows = 64;
+  return FBuffer.Ensure(width, kBandRows * Scale());
+}
+
 void FormPeer::PaintThroughBuffer(HDC dc, std::vector<RECT> area) {
-  // Whole design pixels, so that a picture enlarged by the scale is painted whole.
+  // Whole design pixels, so that a picture enlarged by the scale is painted whole; the bands
+  // are whole design pixels high, and each begins at the first row still to be painted.
   const int scale = Scale();
-  for (RECT& rect : area) rect = Scaled(Unscaled(rect, scale), scale);
-  PaintInto(FBuffer.Dc(), area);
-  FBuffer.CopyTo(dc, area);
+  LONG top = LONG_MAX, bottom = LONG_MIN;
+  for (RECT& rect : area) {
+    rect = Scaled(Unscaled(rect, scale), scale);
+    top = std::min(top, rect.top);
+    bottom = std::max(bottom, rect.bottom);
+  }
+  const LONG rows = FBuffer.Rows() / scale * scale;
+  if (rows <= 0) return;
+  std::vector<RECT> band;
+  for (LONG y = top; y < bottom;) {
+    const LONG end = y + rows;
+    band.clear();
+    // Rows that nothing needs, as between two lanes, are skipped.
+    LONG next = LONG_MAX;
+    for (RECT rect : area) {
+      if (rect.bottom > end) next = std::min(next, std::max(rect.top, end));
+      rect.top = std::max(rect.top, y);
+      rect.bottom = std::min(rect.bottom, end);
+      if (rect.top < rect.bottom && rect.left < rect.right) band.push_back(rect);
+    }
+    if (!band.empty()) {
+      // The band's first row is the buffer's first: the form paints at its own coordinates.
+      SetViewportOrgEx(FBuffer.Dc(), 0, -int(y), nullptr);
+      PaintInto(FBuffer.Dc(), band);
+      SetViewportOrgEx(FBuffer.Dc(), 0, 0, nullptr);
+      FBuffer.CopyTo(dc, band, int(y));
+    }
+    y = next;
+  }
 }
 
 void FormPeer::PaintChanged() {
@@ -343,7 +389,7 @@ void FormPeer::PaintChanged() {
   GetClientRect(FHandle, &client);
   std::erase_if(area, [&client](RECT& rect) { return !IntersectRect(&rect, &rect, &client); });
   if (area.empty()) return;
-  if (!FBuffer.Ensure(client.right, client.bottom)) {
+  if (!EnsureBuffer(client.right)) {
     for (const RECT& rect : area) InvalidateRect(FHandle, &rect, FALSE);
     return;
   }

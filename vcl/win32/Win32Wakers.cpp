@@ -66,12 +66,11 @@ Fallback::Fallback(RealClock& clock, HANDLE timer, HANDLE stop)
     : FClock(clock), FTimer(timer), FStop(stop) {
   if (Live().empty()) SetMessageHandler(kWakeMessage, &Fallback::Fired, nullptr);
   Live().push_back(this);
-  FThread = std::thread([this] { Serve(); });
 }
 
 Fallback::~Fallback() {
   SetEvent(FStop);
-  FThread.join();
+  if (FThread.joinable()) FThread.join();
   std::erase(Live(), this);
   if (Live().empty()) SetMessageHandler(kWakeMessage, nullptr, nullptr);
   for (HANDLE handle : {FTimer, FStop}) CloseHandle(handle);
@@ -111,6 +110,9 @@ std::vector<Fallback*>& Fallback::Live() {
 
 void Fallback::Arm(TimePoint at) {
   if (FArmed == at) return;
+  // The thread is made when first needed, as a race begins: a thread costs a MiB of memory
+  // under Wine, which a program that only shows its window need not hold.
+  if (!FThread.joinable()) FThread = std::thread([this] { Serve(); });
   SetTimerAt(FTimer, at);
   FArmed = at;
 }
