@@ -29,12 +29,17 @@ void Window::Destroyed() {
   FHandle = nullptr;
 }
 
-ChildPeer::ChildPeer(Window& parent, const wchar_t* windowClass, DWORD style) : FParent(parent) {
+ChildPeer::ChildPeer(Window& parent, const wchar_t* windowClass, DWORD style,
+                     const TControl& control, const std::wstring& text)
+    : FParent(parent), FBounds(control.BoundsRect()), FVisible(control.Visible()) {
   // A control id of its own, by which the dialog manager names the button Enter presses.
   static int lastId = 100;
-  FHandle = CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
-                            parent.Handle(), reinterpret_cast<HMENU>(INT_PTR(++lastId)),
-                            GetModuleHandleW(nullptr), nullptr);
+  const RECT r = Scaled(FBounds, parent.Scale());
+  FHandle = CreateWindowExW(0, windowClass, text.c_str(),
+                            WS_CHILD | WS_CLIPSIBLINGS | (FVisible ? WS_VISIBLE : 0) | style,
+                            r.left, r.top, r.right - r.left, r.bottom - r.top, parent.Handle(),
+                            reinterpret_cast<HMENU>(INT_PTR(++lastId)), GetModuleHandleW(nullptr),
+                            nullptr);
   if (!FHandle) throw EOutOfResources("Cannot create a window");
   SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(parent.ChildFont()), FALSE);
@@ -51,11 +56,14 @@ ChildPeer* ChildPeer::Of(HWND handle) {
 }
 
 void ChildPeer::SetBounds(const TRect& bounds) {
+  if (bounds == FBounds) return;
   FBounds = bounds;
   Place();
 }
 
 void ChildPeer::SetVisible(bool visible) {
+  if (visible == FVisible) return;
+  FVisible = visible;
   if (FHandle) ShowWindow(FHandle, visible ? SW_SHOWNA : SW_HIDE);
 }
 
@@ -82,9 +90,14 @@ namespace {
 class ButtonPeer : public ChildPeer {
  public:
   ButtonPeer(TButton& button, Window& parent)
-      : ChildPeer(parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY), FButton(button) {}
+      : ChildPeer(parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, button,
+                  Widen(button.Caption())),
+        FButton(button),
+        FCaption(button.Caption()) {}
 
   void SetCaption(const String& caption) override {
+    if (caption == FCaption) return;
+    FCaption = caption;
     if (Handle()) SetWindowTextW(Handle(), Widen(caption).c_str());
   }
   void Command(WORD code) override {
@@ -104,12 +117,13 @@ class ButtonPeer : public ChildPeer {
 
  private:
   TButton& FButton;
+  String FCaption;  // the window's text
 };
 
 // Never shown in the game; a plain frame where a design shows one.
 class PanelPeer : public ChildPeer {
  public:
-  PanelPeer(TPanel&, Window& parent) : ChildPeer(parent, L"STATIC", SS_ETCHEDFRAME) {}
+  PanelPeer(TPanel& panel, Window& parent) : ChildPeer(parent, L"STATIC", SS_ETCHEDFRAME, panel) {}
 };
 
 }  // namespace

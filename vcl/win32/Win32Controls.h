@@ -53,7 +53,10 @@ class WindowPeer : public Base, public Window {
 // A child window of the system's own class, owned by the peer.
 class ChildPeer : public WindowPeer<TWindowPeer> {
  public:
-  ChildPeer(Window& parent, const wchar_t* windowClass, DWORD style);
+  // Made at the control's place, shown as it is, with its text: under Wine each later change is
+  // calls to its server, and the control's peer is given each of them again as it is made.
+  ChildPeer(Window& parent, const wchar_t* windowClass, DWORD style, const TControl& control,
+            const std::wstring& text = {});
   ~ChildPeer() override;
   // The peer of a child window of ours.
   static ChildPeer* Of(HWND handle);
@@ -78,6 +81,7 @@ class ChildPeer : public WindowPeer<TWindowPeer> {
 
   Window& FParent;
   TRect FBounds;
+  bool FVisible = false;
   HFONT FFont = nullptr;
   TFont FFontDesign;
 };
