@@ -34,7 +34,7 @@ else
   WINDOWS_PRESET := windows-$(WINDOWS_ARCH)
 endif
 
-.PHONY: all packages configure build run test bench package dist release assets references format \
+.PHONY: all packages configure build run test bench bench-xvfb package dist release assets references format \
         format-check clean windows-configure windows test-windows bench-windows package-windows \
         references-windows web-configure web run-web test-web bench-web package-web web-node-modules
 
@@ -56,8 +56,15 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Figures for timer fidelity, cost, start-up and memory; needs an idle machine to mean much.
+# BENCH_ARGS are bench-virdalon's: `make bench BENCH_ARGS="--races 10 --launches 3"`.
+BENCH_ARGS ?=
 bench: build
-	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench-virdalon
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench-virdalon $(BENCH_ARGS)
+
+# The same figures with the windows on a real X server (Xvfb with openbox, Qt's xcb platform),
+# where each moment's paint goes through the server.
+bench-xvfb: build
+	sh bench/x-bench.sh $(BUILD) $(BENCH_ARGS)
 
 # A .deb in build/: sudo apt install ./build/virdalon_*.deb. CPack gives the archive's members
 # the modes its files have, so the umask is set: the same bytes whatever the builder's.

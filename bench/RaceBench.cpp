@@ -84,6 +84,8 @@ void RunPass(const char* name, TForm1& form, race::State& state, vcl::RealClock&
   if (options.mark) options.mark(name, true);
   std::uint64_t paintedBefore = form.PaintedArea();
   double cpuBefore = options.threadCpuSeconds ? options.threadCpuSeconds() : 0;
+  const bool processCpu = options.processCpuSeconds && std::string(name) == "idle";
+  double processCpuBefore = processCpu ? options.processCpuSeconds() : 0;
   Clock::time_point wallBefore = Clock::now();
   harness->Post([&form] { form.Button1->Click(); });
   platform.Run();
@@ -91,6 +93,8 @@ void RunPass(const char* name, TForm1& form, race::State& state, vcl::RealClock&
   if (options.mark) options.mark(name, false);
   if (options.threadCpuSeconds)
     pass.cpuPct = 100.0 * (options.threadCpuSeconds() - cpuBefore) / pass.wallS;
+  if (processCpu)
+    pass.processCpuPct = 100.0 * (options.processCpuSeconds() - processCpuBefore) / pass.wallS;
   pass.paintedPerWakeUp =
       double(form.PaintedArea() - paintedBefore) / double(std::max<std::size_t>(1, pass.wakeUps));
   clock.SetWakeUpObserver(nullptr);
@@ -183,6 +187,8 @@ void PrintSession(const SessionFigures& r, unsigned cores) {
   if (r.idle.cpuPct >= 0)
     std::printf("  CPU of the game's thread   %8.2f %%           %8.2f %%\n", r.idle.cpuPct,
                 r.busy.cpuPct);
+  if (r.idle.processCpuPct >= 0)
+    std::printf("  CPU of the game's process  %8.2f %%\n", r.idle.processCpuPct);
   auto perSecond = [](std::size_t n, double s) { return s > 0 ? double(n) / s : 0.0; };
   std::printf("  wake-ups / steps a second  %4.0f / %-4.0f          %4.0f / %-4.0f\n",
               perSecond(r.idle.wakeUps, r.idle.wallS), perSecond(r.idle.steps, r.idle.wallS),

@@ -21,7 +21,7 @@ struct PassFigures {
   std::vector<Trace> traces;      // one a race, each beginning with its press
   std::vector<vcl::Milliseconds> presses;
   std::size_t wakeUps = 0, steps = 0;
-  double wallS = 0, cpuPct = -1, paintedPerWakeUp = 0;
+  double wallS = 0, cpuPct = -1, processCpuPct = -1, paintedPerWakeUp = 0;
   int replayEqual = 0;
 };
 
@@ -37,6 +37,9 @@ struct SessionOptions {
   // The CPU time of the calling thread in seconds, where the platform tells it; empty: not
   // measured here.
   std::function<double()> threadCpuSeconds;
+  // The same of the whole process, threads of the platform's own included (Qt's reader of the
+  // X server's replies); read in the idle pass only, where no busy thread of ours runs.
+  std::function<double()> processCpuSeconds;
   // Read after every race (resident memory, say); empty: nothing read.
   std::function<double()> afterRace;
   // Told as each pass ("idle", "busy") begins and ends, for measures taken from outside.

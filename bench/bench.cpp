@@ -51,12 +51,22 @@ long VoluntarySwitches() {
   return 0;
 }
 
-// CPU of the calling thread alone, so that the busy threads of the contended pass don't count.
-double ThreadCpuSeconds() {
+// The user and system CPU of RUSAGE_THREAD or RUSAGE_SELF, in seconds.
+double CpuSeconds(int who) {
   rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
+  getrusage(who, &usage);
   auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU of the calling thread alone, so that the busy threads of the contended pass don't count.
+double ThreadCpuSeconds() {
+  return CpuSeconds(RUSAGE_THREAD);
+}
+
+// CPU of every thread of this process; not of the programs it started, which have ended.
+double ProcessCpuSeconds() {
+  return CpuSeconds(RUSAGE_SELF);
 }
 
 // Between races: how many timers are set, and what the program does while it waits.
@@ -214,6 +224,7 @@ int main(int argc, char** argv) {
     options.busyRaces = busyRaces;
     options.shown = shown;
     options.threadCpuSeconds = ThreadCpuSeconds;
+    options.processCpuSeconds = ProcessCpuSeconds;
     options.afterRace = ResidentMiB;
     r = bench::RunSession(options);
     idle = MeasureIdle();
@@ -243,10 +254,11 @@ int main(int argc, char** argv) {
   for (double ratio : sim.ratio) std::printf(" %.2f", ratio);
   std::printf(" )   tables %s\n", sim.sameTable ? "the same bytes" : "DIFFERENT");
   std::printf(
-      "%s cpu_pct=%.2f startup_ratio=%.2f rss_extra_mib=%.1f replay_equal=%d/%zu "
+      "%s cpu_pct=%.2f cpu_process_pct=%.2f startup_ratio=%.2f rss_extra_mib=%.1f "
+      "replay_equal=%d/%zu "
       "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_table_equal=%d "
       "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f\n",
-      bench::LastLineFields(r).c_str(), r.idle.cpuPct,
+      bench::LastLineFields(r).c_str(), r.idle.cpuPct, r.idle.processCpuPct,
       bench::Median(gameMs) / bench::Median(bareMs),
       bench::Median(gameMiB) - bench::Median(bareMiB), r.idle.replayEqual, r.idle.traces.size(),
       r.busy.replayEqual, r.busy.traces.size(), bench::Median(sim.simRate),
