@@ -3,6 +3,7 @@
 // open, against their replays.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -188,6 +189,21 @@ TEST_F(RealRace, EqualsItsReplayStepForStep) {
   EXPECT_TRUE(errors.empty());
   // One wake-up per moment, whatever the machine's load: a waker set wrong would spin.
   EXPECT_LE(std::size_t(clock.WakeUps()), DistinctMoments(trace) + 20);
+}
+
+// Each moment is on the screen as the wake-up that makes it ends, before the loop does anything
+// else: the window's backing store after the last step, with no turn of the loop since, is the
+// window drawn afresh.
+TEST_F(RealRace, EachMomentIsShownAsItsWakeUpEnds) {
+  form.Show();
+  QCoreApplication::processEvents();
+  Race();
+  QWidget* window = vcl::qt::Widget(form);
+  auto* screen = dynamic_cast<QImage*>(window->backingStore()->paintDevice());
+  ASSERT_NE(screen, nullptr);
+  const QImage fresh = vcl::qt::ToQImage(harness->Render(form));
+  EXPECT_EQ(screen->convertToFormat(QImage::Format_RGB32),
+            fresh.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(RealRace, MinimisingDoesNotPauseIt) {

@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <vector>
 
 #include "QtBackend.h"
 #include "vcl/Forms.h"
@@ -48,6 +50,33 @@ class FormWindow : public QWidget {
 
   TForm& FForm;
   bool FFramePending = false;
+};
+
+// The repaints asked for while one lives are made together at its end, straight away: a wake-up
+// of the clock paints and shows the moment it makes, with no event posted to the loop and no
+// turn of the loop between. One made with `defer` false (a modal loop) first makes those that
+// wait, and lets repaints go to Qt as they come until its end.
+class RepaintBatch {
+ public:
+  explicit RepaintBatch(bool defer);
+  ~RepaintBatch();
+  RepaintBatch(const RepaintBatch&) = delete;
+  RepaintBatch& operator=(const RepaintBatch&) = delete;
+  // Repaints `rect` of `widget` at the batch's end, or through Qt's update() where no batch
+  // defers.
+  static void Repaint(QWidget& widget, const QRect& rect);
+
+ private:
+  void Paint();
+
+  struct Pending {
+    QPointer<QWidget> widget;
+    QRegion region;
+  };
+  bool FDefer;
+  std::vector<Pending> FPending;
+  RepaintBatch* FOuter;
+  static RepaintBatch* FCurrent;
 };
 
 void InstallAccessibility();

@@ -80,7 +80,7 @@ class WidgetPeer : public Base, public QtWindowPeer {
     if (FWidget) FWidget->setFont(ToQFont(font));
   }
   void Invalidate(const TRect& rect) override {
-    if (FWidget) FWidget->update(ToQRect(rect));
+    if (FWidget) RepaintBatch::Repaint(*FWidget, ToQRect(rect));
   }
   bool Focused() const override { return FWidget && FWidget->hasFocus(); }
   void SetFocus() override {
@@ -157,6 +157,40 @@ class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {
 };
 
 }  // namespace
+
+RepaintBatch* RepaintBatch::FCurrent = nullptr;
+
+RepaintBatch::RepaintBatch(bool defer) : FDefer(defer), FOuter(FCurrent) {
+  if (FOuter) FOuter->Paint();
+  FCurrent = this;
+}
+
+RepaintBatch::~RepaintBatch() {
+  FCurrent = FOuter;
+  Paint();
+}
+
+void RepaintBatch::Repaint(QWidget& widget, const QRect& rect) {
+  const QRect clipped = rect & widget.rect();
+  if (clipped.isEmpty()) return;
+  if (!FCurrent || !FCurrent->FDefer) {
+    widget.update(clipped);
+    return;
+  }
+  for (Pending& pending : FCurrent->FPending)
+    if (pending.widget == &widget) {
+      pending.region += clipped;
+      return;
+    }
+  FCurrent->FPending.push_back({&widget, clipped});
+}
+
+void RepaintBatch::Paint() {
+  std::vector<Pending> pending;
+  pending.swap(FPending);
+  for (const Pending& each : pending)
+    if (each.widget) each.widget->repaint(each.region);
+}
 
 FormWindow::FormWindow(TForm& form) : FForm(form) {
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -46,6 +46,7 @@ class QtPlatform : public TPlatform {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
                     QString::fromStdString(message), QMessageBox::Ok,
                     owner ? Widget(*owner) : nullptr);
+    RepaintBatch asQtDoes(false);
     box.exec();
   }
 

@@ -55,6 +55,7 @@ class TimerFdWaker : public RealClock::Waker {
       std::uint64_t expiries = 0;
       while (read(FFd, &expiries, sizeof expiries) < 0 && errno == EINTR) {
       }
+      RepaintBatch moment(true);
       clock.WakeUp();
     });
   }
@@ -71,7 +72,10 @@ class QtTimerWaker : public RealClock::Waker {
   explicit QtTimerWaker(RealClock& clock) {
     FTimer.setSingleShot(true);
     FTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&FTimer, &QTimer::timeout, [&clock] { clock.WakeUp(); });
+    QObject::connect(&FTimer, &QTimer::timeout, [&clock] {
+      RepaintBatch moment(true);
+      clock.WakeUp();
+    });
   }
   void WakeAt(std::optional<RealClock::TimePoint> at) override {
     if (!at) {
