@@ -20,12 +20,6 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Changed(old, FVisible);
 }
 
-bool TControl::Showing() const {
-  for (const TControl* control = this; control; control = control->FParent)
-    if (!control->FVisible) return false;
-  return true;
-}
-
 void TControl::SetVisible(bool value) {
   if (value == FVisible) return;
   FVisible = value;

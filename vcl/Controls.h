@@ -110,4 +110,11 @@ class TWinControl : public TControl {
   std::vector<TControl*> FControls;  // in creation order: the painting order
 };
 
+// Inline: every move of a control asks it, and nobody may be there to paint.
+inline bool TControl::Showing() const {
+  for (const TControl* control = this; control; control = control->FParent)
+    if (!control->FVisible) return false;
+  return true;
+}
+
 }  // namespace vcl

@@ -15,21 +15,11 @@ void ShowException(const TServices& services, const String& message) {
   }
 }
 
-void Guarded(const TServices& services, const std::function<void()>& handler) noexcept {
-  // The display itself may fail (e.g. out of memory); that must not escape either.
-  auto show = [&services](const String& message) noexcept {
-    try {
-      ShowException(services, message);
-    } catch (...) {
-      std::fprintf(stderr, "%s\n", message.c_str());
-    }
-  };
+void ShowCaught(const TServices& services, const char* message) noexcept {
   try {
-    handler();
-  } catch (const std::exception& e) {
-    show(e.what());
+    ShowException(services, message);
   } catch (...) {
-    show("Unknown error");
+    std::fprintf(stderr, "%s\n", message);
   }
 }
 

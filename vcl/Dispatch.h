@@ -3,7 +3,7 @@
 // on. Nothing escapes into the platform's event loop.
 #pragma once
 
-#include <functional>
+#include <exception>
 
 #include "Classes.h"
 
@@ -12,7 +12,20 @@ namespace vcl {
 // Shows the message on the services' error display, which may hold a modal loop open (a
 // message box): their clock is told, and goes on inside it. Without a display, on stderr.
 void ShowException(const TServices& services, const String& message);
+// The same for an error caught at dispatch; the display's own failure (e.g. out of memory)
+// goes to stderr, so that nothing escapes either.
+void ShowCaught(const TServices& services, const char* message) noexcept;
 
-void Guarded(const TServices& services, const std::function<void()>& handler) noexcept;
+// A template, so that the handler runs inline: every step of a race is dispatched here.
+template <class Handler>
+void Guarded(const TServices& services, Handler&& handler) noexcept {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowCaught(services, e.what());
+  } catch (...) {
+    ShowCaught(services, "Unknown error");
+  }
+}
 
 }  // namespace vcl

@@ -61,7 +61,10 @@ void TImage::SetAutoSize(bool value) {
 }
 
 void TImage::AdjustSize() {
-  if (FAutoSize && !FPicture.Empty()) SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
+  // A runner's frames are all of one size: most pictures change nothing here.
+  if (FAutoSize && !FPicture.Empty() &&
+      (FPicture.Width() != Width() || FPicture.Height() != Height()))
+    SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
 }
 
 void TImage::Paint(TCanvas& canvas, const TRegion& area) const {

@@ -4,11 +4,7 @@
 
 namespace vcl {
 
-String IntToStr(int value) {
-  return std::to_string(value);
-}
-
-int StrToInt(const String& text) {
+int detail::ParseInteger(const String& text) {
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;  // from_chars takes '-' but not '+'

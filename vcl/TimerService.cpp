@@ -49,6 +49,15 @@ CountdownQueue::~CountdownQueue() {
 }
 
 bool CountdownQueue::Arm(TimerClient& client, unsigned interval, Milliseconds from) {
+  // The countdown that waits apart, replaced by a new one (a step's new pace): it waits on,
+  // as it would after Disarm and Start, wherever nothing fails.
+  if (&client == FPending && interval != 0 && (!FLimit || FLive - 1 < *FLimit) &&
+      from <= kLatest - Milliseconds(interval)) {
+    client.FDue = from + interval;
+    client.FStarted = FStarts++;
+    client.FInterval = interval;
+    return true;
+  }
   Disarm(client);
   if (interval == 0) return false;
   if (FLimit && FLive >= *FLimit) return false;
@@ -65,14 +74,16 @@ void CountdownQueue::Start(TimerClient& client, unsigned interval, Milliseconds 
   client.FInterval = interval;
   client.FQueue = this;
   ++FLive;
-  Link(client);
+  Settle();
+  FPending = &client;
 }
 
 void CountdownQueue::Link(TimerClient& client) {
-  // From the latest end: a countdown is most often the one started last.
+  // From the latest end: a countdown is most often the one started last. One test a step, as
+  // where the walk ends is a guess no predictor makes well.
   TimerClient* earlier = FLatest;
-  while (earlier && (earlier->FDue > client.FDue ||
-                     (earlier->FDue == client.FDue && earlier->FStarted > client.FStarted)))
+  while (earlier && ((earlier->FDue > client.FDue) |
+                     ((earlier->FDue == client.FDue) & (earlier->FStarted > client.FStarted))))
     earlier = earlier->FEarlier;
   TimerClient* later = earlier ? earlier->FLater : FEarliest;
   client.FEarlier = earlier;
@@ -102,13 +113,21 @@ void CountdownQueue::Disarm(TimerClient& client) {
 }
 
 TimerClient* CountdownQueue::FireNext() {
-  Settle();
-  if (!FEarliest) return nullptr;
-  TimerClient* client = FEarliest;
+  // The countdown started last fires straight from where it waits when it comes first.
+  TimerClient* client = FPending;
+  if (!client ||
+      (FEarliest && (FEarliest->FDue < client->FDue || (FEarliest->FDue == client->FDue &&
+                                                        FEarliest->FStarted < client->FStarted)))) {
+    Settle();
+    client = FEarliest;
+    if (!client) return nullptr;
+    Unlink(*client);
+  } else {
+    FPending = nullptr;
+  }
   const Milliseconds due = client->FDue;
   MoveTo(due);
   FLastFired = due;
-  Unlink(*client);
   // The next period is timed from this firing. Past the clock's range the timer just ends.
   if (due <= kLatest - Milliseconds(client->FInterval)) {
     client->FDue = due + client->FInterval;
@@ -122,7 +141,6 @@ TimerClient* CountdownQueue::FireNext() {
     Handling handling(*this, false);
     client->TimerFired();
   }
-  Settle();
   return client;
 }
 
@@ -153,14 +171,6 @@ void CountdownQueue::Input(const std::function<Milliseconds()>& moment,
 bool CountdownQueue::InEvent() const {
   return std::any_of(FLoops.begin(), FLoops.end(),
                      [](const Loop& loop) { return loop.events > 0; });
-}
-
-bool VirtualClock::Arm(TimerClient& client, unsigned interval) {
-  return FQueue.Arm(client, interval, FQueue.Now());
-}
-
-void VirtualClock::Disarm(TimerClient& client) {
-  FQueue.Disarm(client);
 }
 
 void VirtualClock::Input(const std::function<void()>& event) {

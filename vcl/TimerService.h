@@ -138,7 +138,7 @@ class CountdownQueue {
   // Puts an armed client into the list, after every countdown that comes before it.
   void Link(TimerClient& client);
   void Unlink(TimerClient& client);
-  // Links the countdown that the last firing started, if its event has not replaced it.
+  // Links the countdown that waits apart, if any.
   void Settle();
 
   Milliseconds FNow = 0;
@@ -150,9 +150,10 @@ class CountdownQueue {
   // every one due at its time, found from the latest end.
   TimerClient* FEarliest = nullptr;
   TimerClient* FLatest = nullptr;
-  // The next period of the countdown that fired last: armed, with its place in the order
-  // taken, but linked only once its event is over or the queue is next read, since the event
-  // usually starts another one (a new pace) at once.
+  // The countdown started last (a new one, or the next period of the one that fired last):
+  // armed, with its place in the order taken, but linked only once another one starts or
+  // comes first. An event usually replaces its own next period at once (a new pace), and the
+  // countdown it starts is often the next to fire.
   TimerClient* FPending = nullptr;
   std::size_t FLive = 0;
   std::vector<Loop> FLoops{1};
@@ -161,8 +162,10 @@ class CountdownQueue {
 // A clock that moves only when told to: what tests and tools replay races on.
 class VirtualClock : public TimerService {
  public:
-  bool Arm(TimerClient& client, unsigned interval) override;
-  void Disarm(TimerClient& client) override;
+  bool Arm(TimerClient& client, unsigned interval) override {
+    return FQueue.Arm(client, interval, FQueue.Now());
+  }
+  void Disarm(TimerClient& client) override { FQueue.Disarm(client); }
   Milliseconds Now() const override { return FQueue.Now(); }
   // Input happens at the moment the clock stands at, or, once a countdown has fired at that
   // moment, at the next millisecond: as on the game's clock, input never comes between two

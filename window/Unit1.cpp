@@ -6,37 +6,31 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(vcl::TComponent* Owner, race::State& state) : vcl::TForm(Owner), State(state) {
   LoadDesign(*this);
-  DoCreate();
-}
-
-race::LaneTable TForm1::Lanes() const {
-  return {{
+  FLanes = {{
       {Timer1, Image1, Label1, &State.FramePhase1},
       {Timer2, Image2, Label2, &State.FramePhase2},
       {Timer3, Image3, Label3, &State.FramePhase3},
       {Timer4, Image4, Label4, &State.FramePhase4},
       {Timer5, Image5, Label5, &State.FramePhase5},
   }};
-}
-
-race::Course TForm1::Course() const {
-  return {Cab1, Cab2, Panel1};
+  FCourse = {Cab1, Cab2, Panel1};
+  DoCreate();
 }
 
 void TForm1::Timer1Timer(vcl::TObject*) {
-  race::RunnerStep(Lanes()[0], Course(), State);
+  race::RunnerStep(FLanes[0], FCourse, State);
 }
 void TForm1::Timer2Timer(vcl::TObject*) {
-  race::RunnerStep(Lanes()[1], Course(), State);
+  race::RunnerStep(FLanes[1], FCourse, State);
 }
 void TForm1::Timer3Timer(vcl::TObject*) {
-  race::RunnerStep(Lanes()[2], Course(), State);
+  race::RunnerStep(FLanes[2], FCourse, State);
 }
 void TForm1::Timer4Timer(vcl::TObject*) {
-  race::RunnerStep(Lanes()[3], Course(), State);
+  race::RunnerStep(FLanes[3], FCourse, State);
 }
 void TForm1::Timer5Timer(vcl::TObject*) {
-  race::RunnerStep(Lanes()[4], Course(), State);
+  race::RunnerStep(FLanes[4], FCourse, State);
 }
 
 void TForm1::FormCreate(vcl::TObject*) {
@@ -44,7 +38,7 @@ void TForm1::FormCreate(vcl::TObject*) {
 }
 
 void TForm1::Button1Click(vcl::TObject*) {
-  race::StartRestart(Lanes(), State);
+  race::StartRestart(FLanes, State);
 }
 
 void TForm1::BitBtn1Click(vcl::TObject*) {

@@ -50,12 +50,13 @@ class TForm1 : public vcl::TForm {
   explicit TForm1(vcl::TComponent* Owner, race::State& state = race::ProgramState());
 
   // Each lane's timer, runner, place label and frame phase.
-  race::LaneTable Lanes() const;
+  const race::LaneTable& Lanes() const { return FLanes; }
 
  private:
-  race::Course Course() const;
-
   race::State& State;
+  // Made once the design is in place: every step of a race reads them.
+  race::LaneTable FLanes{};
+  race::Course FCourse{};
 };
 
 extern TForm1* Form1;
