@@ -13,9 +13,12 @@ State& ProgramState() {
 }
 
 void RunnerStep(const Lane& lane, const Course& course, State& state) {
-  // The pace goes through decimal text and back, "r+1" with "0" appended: 10 * (r + 1).
+  // The pace goes through decimal text and back, "r+1" with "0" appended: 10 * (r + 1). The
+  // text is appended to in place: a new string for the sum would be a copy in every step.
   int r = state.Rand.Random(PaceBound);
-  lane.Timer->SetInterval(unsigned(StrToInt(IntToStr(r + 1) + "0")));
+  vcl::String pace = IntToStr(r + 1);
+  pace += "0";
+  lane.Timer->SetInterval(unsigned(StrToInt(pace)));
 
   lane.Runner->SetLeft(lane.Runner->Left() + StepPixels);
 
