@@ -79,12 +79,10 @@ void CountdownQueue::Start(TimerClient& client, unsigned interval, Milliseconds 
 }
 
 void CountdownQueue::Link(TimerClient& client) {
-  // From the latest end: a countdown is most often the one started last. One test a step, as
-  // where the walk ends is a guess no predictor makes well.
+  // Only the countdown started last is linked, so it goes after every one due at or before
+  // it: found from the latest end, by due time alone.
   TimerClient* earlier = FLatest;
-  while (earlier && ((earlier->FDue > client.FDue) |
-                     ((earlier->FDue == client.FDue) & (earlier->FStarted > client.FStarted))))
-    earlier = earlier->FEarlier;
+  while (earlier && earlier->FDue > client.FDue) earlier = earlier->FEarlier;
   TimerClient* later = earlier ? earlier->FLater : FEarliest;
   client.FEarlier = earlier;
   client.FLater = later;
@@ -113,11 +111,10 @@ void CountdownQueue::Disarm(TimerClient& client) {
 }
 
 TimerClient* CountdownQueue::FireNext() {
-  // The countdown started last fires straight from where it waits when it comes first.
+  // The countdown started last fires straight from where it waits when it comes first: when
+  // every other is due later, as one due at its time started before it.
   TimerClient* client = FPending;
-  if (!client ||
-      (FEarliest && (FEarliest->FDue < client->FDue || (FEarliest->FDue == client->FDue &&
-                                                        FEarliest->FStarted < client->FStarted)))) {
+  if (!client || (FEarliest && FEarliest->FDue <= client->FDue)) {
     Settle();
     client = FEarliest;
     if (!client) return nullptr;

@@ -135,7 +135,7 @@ class CountdownQueue {
   };
   class Handling;
   void Start(TimerClient& client, unsigned interval, Milliseconds from);
-  // Puts an armed client into the list, after every countdown that comes before it.
+  // Puts the countdown started last into the list, after every one that comes before it.
   void Link(TimerClient& client);
   void Unlink(TimerClient& client);
   // Links the countdown that waits apart, if any.
