@@ -176,7 +176,7 @@ std::string Beside(const char* self, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 3;
+  int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 5;
   bool shown = true;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](int least) {
