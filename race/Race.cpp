@@ -22,12 +22,11 @@ void RunnerStep(const Lane& lane, const Course& course, State& state) {
 
   lane.Runner->SetLeft(lane.Runner->Left() + StepPixels);
 
+  // The frame chosen, then shown: which lane steps is random, so a branch per frame would be
+  // guessed wrong half the time.
   *lane.FramePhase = *lane.FramePhase == 1 ? 2 : 1;
-  if (*lane.FramePhase % 2 == 0) {
-    lane.Runner->SetPicture(course.FrameA->Picture());
-  } else {
-    lane.Runner->SetPicture(course.FrameB->Picture());
-  }
+  const vcl::TImage* frame = *lane.FramePhase % 2 == 0 ? course.FrameA : course.FrameB;
+  lane.Runner->SetPicture(frame->Picture());
 
   if (lane.Runner->Left() < course.Finish->Left()) return;
   lane.Timer->SetEnabled(false);
