@@ -34,9 +34,10 @@ else
   WINDOWS_PRESET := windows-$(WINDOWS_ARCH)
 endif
 
-.PHONY: all packages configure build run test bench bench-xvfb package dist release assets references format \
-        format-check clean windows-configure windows test-windows bench-windows package-windows \
-        references-windows web-configure web run-web test-web bench-web package-web web-node-modules
+.PHONY: all packages configure build run test bench bench-xvfb bench-startup package dist release \
+        assets references format format-check clean windows-configure windows test-windows \
+        bench-windows package-windows references-windows web-configure web run-web test-web \
+        bench-web package-web web-node-modules
 
 all: build
 
@@ -65,6 +66,13 @@ bench: build
 # where each moment's paint goes through the server.
 bench-xvfb: build
 	sh bench/x-bench.sh $(BUILD) $(BENCH_ARGS)
+
+# Start-up and memory alone, against the bare and the plain Qt window, LAUNCHES starts of each
+# in turns: offscreen, then on a real X server as bench-xvfb.
+LAUNCHES ?= 21
+bench-startup: build
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench-virdalon --startup-only --launches $(LAUNCHES)
+	sh bench/x-bench.sh $(BUILD) --startup-only --launches $(LAUNCHES)
 
 # A .deb in build/: sudo apt install ./build/virdalon_*.deb. CPack gives the archive's members
 # the modes its files have, so the umask is set: the same bytes whatever the builder's.

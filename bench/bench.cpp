@@ -167,6 +167,44 @@ SimFigures MeasureRaceSim(const std::string& raceSim, long long races, int round
   return figures;
 }
 
+// Start-up and memory of the game, the bare window and the plain one, started alternately so
+// that all three see the same machine.
+struct StartupFigures {
+  std::vector<double> gameMs, bareMs, plainMs, gameMiB, bareMiB, plainMiB;
+  // The game's figure over the plain window's, launch by launch: drift of the machine's load
+  // over the run moves both of a pair alike.
+  std::vector<double> pairRatioMs, pairExtraMiB;
+};
+
+// "median (least to most)": the spread says whether the medians' difference is noise.
+std::string Spread(const std::vector<double>& values, const char* format) {
+  char median[32], least[32], most[32];
+  std::snprintf(median, sizeof median, format, bench::Median(values));
+  std::snprintf(least, sizeof least, format, *std::min_element(values.begin(), values.end()));
+  std::snprintf(most, sizeof most, format, *std::max_element(values.begin(), values.end()));
+  return std::string(median) + " (" + least + " to " + most + ")";
+}
+
+// Qt warns on stderr at every start of the bare and the plain window where there is no
+// XDG_RUNTIME_DIR (cron, ssh, CI), which the game keeps quiet about: then one of the bench's own
+// for all three, for as long as it runs.
+struct RuntimeDir {
+  RuntimeDir() {
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(FPath))
+      qputenv("XDG_RUNTIME_DIR", QByteArray(FPath));
+    else
+      FPath[0] = 0;
+  }
+  ~RuntimeDir() {
+    if (FPath[0]) rmdir(FPath);
+  }
+  RuntimeDir(const RuntimeDir&) = delete;
+  RuntimeDir& operator=(const RuntimeDir&) = delete;
+
+ private:
+  char FPath[32] = "/tmp/bench-virdalon-XXXXXX";
+};
+
 std::string Beside(const char* self, const char* name) {
   std::string path = self;
   auto slash = path.rfind('/');
@@ -177,7 +215,7 @@ std::string Beside(const char* self, const char* name) {
 
 int main(int argc, char** argv) {
   int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 5;
-  bool shown = true;
+  bool shown = true, startupOnly = false;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](int least) {
       return i + 1 < argc ? std::max(least, std::atoi(argv[++i])) : least;
@@ -194,21 +232,57 @@ int main(int argc, char** argv) {
       simRounds = value(1);
     else if (std::strcmp(argv[i], "--hidden") == 0)
       shown = false;
+    else if (std::strcmp(argv[i], "--startup-only") == 0)
+      startupOnly = true;
   }
   if (busyRaces < 0) busyRaces = races;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  const RuntimeDir runtimeDir;
 
   // Launches first, while this process is still small: a spawned child's peak starts from
   // its parent's resident size.
-  std::vector<double> gameMs, bareMs, plainMs, gameMiB, bareMiB, plainMiB;
-  for (int i = 0; i < launches; ++i) {  // alternating, so that all three see the same machine
+  StartupFigures st;
+  for (int i = 0; i < launches; ++i) {
     Launch game = Start(Beside(argv[0], "bench-startup-probe"));
     Launch bare = Start(Beside(argv[0], "bench-bare-window"));
     Launch plain = Start(Beside(argv[0], "bench-plain-window"));
-    gameMs.push_back(game.startupMs), gameMiB.push_back(game.peakMiB);
-    bareMs.push_back(bare.startupMs), bareMiB.push_back(bare.peakMiB);
-    plainMs.push_back(plain.startupMs), plainMiB.push_back(plain.peakMiB);
+    st.gameMs.push_back(game.startupMs), st.gameMiB.push_back(game.peakMiB);
+    st.bareMs.push_back(bare.startupMs), st.bareMiB.push_back(bare.peakMiB);
+    st.plainMs.push_back(plain.startupMs), st.plainMiB.push_back(plain.peakMiB);
+    st.pairRatioMs.push_back(game.startupMs / plain.startupMs);
+    st.pairExtraMiB.push_back(game.peakMiB - plain.peakMiB);
+  }
+  const double startupRatioPlain = bench::Median(st.gameMs) / bench::Median(st.plainMs);
+  const double rssExtraPlain = bench::Median(st.gameMiB) - bench::Median(st.plainMiB);
+  auto printStartup = [&] {
+    std::printf(
+        "Start-up and memory on %s, medians of %d launches each, alternating "
+        "(least to most)\n",
+        qgetenv("QT_QPA_PLATFORM").constData(), launches);
+    std::printf(
+        "  exec to first frame, ms    game %s   bare Qt window %s   "
+        "the window the plain Qt way %s\n",
+        Spread(st.gameMs, "%.1f").c_str(), Spread(st.bareMs, "%.1f").c_str(),
+        Spread(st.plainMs, "%.1f").c_str());
+    std::printf(
+        "  peak resident memory, MiB  game %s   bare Qt window %s   "
+        "the window the plain Qt way %s\n",
+        Spread(st.gameMiB, "%.1f").c_str(), Spread(st.bareMiB, "%.1f").c_str(),
+        Spread(st.plainMiB, "%.1f").c_str());
+    std::printf(
+        "  game against the plain Qt way, launch by launch: start-up %sx, "
+        "memory %s MiB\n",
+        Spread(st.pairRatioMs, "%.2f").c_str(), Spread(st.pairExtraMiB, "%+.1f").c_str());
+  };
+  if (startupOnly) {
+    printStartup();
+    std::printf(
+        "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f startup_ms=%.1f "
+        "plain_startup_ms=%.1f rss_mib=%.1f plain_rss_mib=%.1f\n",
+        startupRatioPlain, rssExtraPlain, bench::Median(st.gameMs), bench::Median(st.plainMs),
+        bench::Median(st.gameMiB), bench::Median(st.plainMiB));
+    return 0;
   }
 
   const SimFigures sim = MeasureRaceSim(Beside(argv[0], "race-sim"), simRaces, simRounds);
@@ -237,15 +311,7 @@ int main(int argc, char** argv) {
   std::printf("MiB\n");
   std::printf("  idle between races         %d timers set, %.2f %% CPU, %.0f wake-ups in 1 s\n",
               idle.timers, idle.cpuPct, idle.switchesPerS);
-  std::printf("Start-up and memory, medians of %d launches each, alternating\n", launches);
-  std::printf(
-      "  exec to first frame        game %.1f ms   bare Qt window %.1f ms   "
-      "the window the plain Qt way %.1f ms\n",
-      bench::Median(gameMs), bench::Median(bareMs), bench::Median(plainMs));
-  std::printf(
-      "  peak resident memory       game %.1f MiB   bare Qt window %.1f MiB   "
-      "the window the plain Qt way %.1f MiB\n",
-      bench::Median(gameMiB), bench::Median(bareMiB), bench::Median(plainMiB));
+  printStartup();
   std::printf("race-sim --races %d against the plain model of the rules, %d rounds alternating\n",
               simRaces, simRounds);
   std::printf("  races a second, medians     race-sim %.0f (start-up included)   model %.0f\n",
@@ -259,10 +325,9 @@ int main(int argc, char** argv) {
       "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_table_equal=%d "
       "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f\n",
       bench::LastLineFields(r).c_str(), r.idle.cpuPct, r.idle.processCpuPct,
-      bench::Median(gameMs) / bench::Median(bareMs),
-      bench::Median(gameMiB) - bench::Median(bareMiB), r.idle.replayEqual, r.idle.traces.size(),
-      r.busy.replayEqual, r.busy.traces.size(), bench::Median(sim.simRate),
-      bench::Median(sim.ratio), int(sim.sameTable), bench::Median(gameMs) / bench::Median(plainMs),
-      bench::Median(gameMiB) - bench::Median(plainMiB));
+      bench::Median(st.gameMs) / bench::Median(st.bareMs),
+      bench::Median(st.gameMiB) - bench::Median(st.bareMiB), r.idle.replayEqual,
+      r.idle.traces.size(), r.busy.replayEqual, r.busy.traces.size(), bench::Median(sim.simRate),
+      bench::Median(sim.ratio), int(sim.sameTable), startupRatioPlain, rssExtraPlain);
   return 0;
 }

@@ -3,34 +3,25 @@
 # on Qt's xcb platform: each moment's paint then goes to the server as on a desktop, which
 # offscreen it does not.
 #   x-bench.sh BUILD-FOLDER [bench-virdalon's arguments: --races N, --launches N, ...]
-# Prints what bench-virdalon prints; passes or fails nothing.
+# Prints what bench-virdalon prints; passes or fails nothing. Everything started here ends with
+# it; all that the servers write goes into a folder of its own.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source-path=SCRIPTDIR source=../tests/x_session.sh
 . "$here/tests/x_session.sh"
 build=$(cd "$1" && pwd)
 shift
-tmp=$(mktemp -d)
-xvfb="" wm="" status=0
-cleanup() {
-  [ -z "$wm" ] || stop "$wm"
-  [ -z "$xvfb" ] || stop "$xvfb"
-  rm -rf "$tmp"
+give_up() {
+  echo "x-bench: $*" >&2
+  exit 1
 }
+tmp=$(mktemp -d)
+servers="" status=0
 # The bench's own status, whatever ending the servers returns.
-trap 'status=$?; cleanup || :; exit "$status"' EXIT
+trap 'status=$?; stop_servers || :; rm -rf "$tmp"; exit "$status"' EXIT
 trap 'exit 130' INT TERM
+own_folders
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-started "$xvfb" test -s "$tmp/display" || true
-display=$(cat "$tmp/display")
-numbers "$display" || { echo "x-bench: Xvfb did not start: $(cat "$tmp/xvfb.log")" >&2; exit 1; }
-DISPLAY=":$display"
-export DISPLAY
-openbox --startup "touch '$tmp/openbox-ready'" >"$tmp/openbox.log" 2>&1 &
-wm=$!
-started "$wm" test -e "$tmp/openbox-ready" ||
-  { echo "x-bench: openbox did not start: $(cat "$tmp/openbox.log")" >&2; exit 1; }
-
+start_xvfb 1280x800
+start_openbox
 QT_QPA_PLATFORM=xcb "$build/bench-virdalon" "$@"

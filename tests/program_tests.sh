@@ -38,14 +38,12 @@ pid="" servers=""
 # shellcheck disable=SC2317 # run by the trap
 finish() {
   [ -z "$pid" ] || stop "$pid"
-  for server in $servers; do stop "$server"; done
+  stop_servers
   rm -rf "$tmp"
 }
 trap finish EXIT
 trap 'exit 2' HUP INT TERM
-XDG_RUNTIME_DIR="$tmp/run" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
-export XDG_RUNTIME_DIR XDG_CACHE_HOME XDG_CONFIG_HOME
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+own_folders
 
 no_display() {
   # $1: how, $2: the line expected on stderr (a pattern: * stands for words that are not the
@@ -88,28 +86,6 @@ wait_for_game() {
     status=$?
   fi
   pid=""
-}
-
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-  xvfb=$!
-  servers="$xvfb $servers"
-  # -displayfd: the display's number, written once the server takes connections.
-  started "$xvfb" test -s "$tmp/display"
-  display=$(cat "$tmp/display")
-  numbers "$display" || give_up "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-  DISPLAY=":$display"
-  export DISPLAY
-}
-
-# openbox, once it serves the display's requests: it has taken over the windows' placing as soon
-# as it names itself to wmctrl, but maps a new window only once its start-up is over, which it
-# tells by running the command given to --startup.
-start_openbox() {
-  openbox --startup "touch '$tmp/openbox-ready'" >"$tmp/openbox.log" 2>&1 &
-  wm=$!
-  servers="$wm $servers"
-  started "$wm" test -e "$tmp/openbox-ready" || give_up "openbox did not start: $(cat "$tmp/openbox.log")"
 }
 
 # What X holds of the game, for a window that did not come: its windows, mapped or not.

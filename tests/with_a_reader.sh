@@ -21,9 +21,7 @@ give_up() {
   echo "with_a_reader: $*" >&2
   exit 1
 }
-XDG_RUNTIME_DIR="$tmp/run" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
-export XDG_RUNTIME_DIR XDG_CACHE_HOME XDG_CONFIG_HOME
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+own_folders
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb=$!
