@@ -88,8 +88,8 @@ Idle MeasureIdle() {
 }
 
 struct Launch {
-  double startupMs;
-  double peakMiB;
+  double startupMs = 0;
+  double peakMiB = 0;
 };
 
 // Runs a program to its end, its stdout read as it comes; `seen` is told all of it so far at
@@ -125,8 +125,11 @@ rusage Run(const std::string& program, const std::vector<std::string>& args,
   return usage;
 }
 
-// Starts a program and times it from exec to the "painted" line it prints.
+// Starts a program and times it from exec to the "painted" line it prints. First it lets the
+// last one's end settle: the kernel freeing its memory, the X server its windows and pictures,
+// which otherwise delay this start by as much as a third.
 Launch Start(const std::string& program) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   double startupMs = -1;
   const Clock::time_point start = Clock::now();
   rusage usage = Run(program, {}, [&](const std::string& seen) {
@@ -243,10 +246,18 @@ int main(int argc, char** argv) {
   // Launches first, while this process is still small: a spawned child's peak starts from
   // its parent's resident size.
   StartupFigures st;
+  const std::string programs[] = {Beside(argv[0], "bench-startup-probe"),
+                                  Beside(argv[0], "bench-bare-window"),
+                                  Beside(argv[0], "bench-plain-window")};
   for (int i = 0; i < launches; ++i) {
-    Launch game = Start(Beside(argv[0], "bench-startup-probe"));
-    Launch bare = Start(Beside(argv[0], "bench-bare-window"));
-    Launch plain = Start(Beside(argv[0], "bench-plain-window"));
+    // Each first, second and third in turn: a start right after another program's end shares
+    // the machine, and the X server, with that end.
+    Launch launched[3];
+    for (int k = 0; k < 3; ++k) {
+      const int which = (i + k) % 3;
+      launched[which] = Start(programs[which]);
+    }
+    const Launch &game = launched[0], &bare = launched[1], &plain = launched[2];
     st.gameMs.push_back(game.startupMs), st.gameMiB.push_back(game.peakMiB);
     st.bareMs.push_back(bare.startupMs), st.bareMiB.push_back(bare.peakMiB);
     st.plainMs.push_back(plain.startupMs), st.plainMiB.push_back(plain.peakMiB);
