@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
   const double rssExtraPlain = bench::Median(st.gameMiB) - bench::Median(st.plainMiB);
   auto printStartup = [&] {
     std::printf(
-        "Start-up and memory on %s, medians of %d launches each, alternating "
+        "Start-up and memory on %s, medians of %d launches each, in turns "
         "(least to most)\n",
         qgetenv("QT_QPA_PLATFORM").constData(), launches);
     std::printf(
