@@ -103,11 +103,14 @@ class FormPeer : public WindowPeer<TFormPeer> {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     SetBounds(FBounds);
   }
-  // The icon is the executable's own, whatever its files' names.
+  // The icon is the executable's own, whatever its files' names, and its window class has it
+  // at the system's density: a window there shows it with no icon of its own, as a form without
+  // an icon shows the application's.
   void SetIcon(const TIcon& icon) override {
     const bool hasIcon = !icon.Names().empty();
     if (hasIcon == FHasIcon && hasIcon == FIconsSet) return;
     FHasIcon = hasIcon;
+    if (hasIcon && !FIconsSet && FDpi == GetDpiForSystem()) return;
     LoadIcons();
   }
   void Show() override {
@@ -155,6 +158,11 @@ class FormPeer : public WindowPeer<TFormPeer> {
     wc.lpfnWndProc = &FormPeer::Procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    for (auto [icon, metric] :
+         {std::pair{&wc.hIcon, SM_CXICON}, std::pair{&wc.hIconSm, SM_CXSMICON}})
+      *icon = static_cast<HICON>(LoadImageW(wc.hInstance, L"MAINICON", IMAGE_ICON,
+                                            GetSystemMetrics(metric), GetSystemMetrics(metric),
+                                            LR_DEFAULTCOLOR));
     wc.lpszClassName = kFormClass;
     registered = RegisterClassExW(&wc) != 0;
   }
