@@ -34,6 +34,8 @@ started() {
 # The client area of the window $1: its origin on the screen and its size, "X Y W H", as
 # xwininfo tells them (xdotool's geometry counts a reparenting window manager's frame twice).
 client_area() {
+  # Without an id xwininfo waits for a click on the window to tell.
+  [ -n "$1" ] || return 0
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
     /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }

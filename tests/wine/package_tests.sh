@@ -138,8 +138,15 @@ $(our_keys)"
     [ ! -e "$dir/Uninstall.exe" ] || uninstall
     [ ! -e "$dir" ] || fail "$dir is there before installing"
     keys_before=$(our_keys)
-    game=
-    trap '[ -z "$game" ] || kill $game 2>/dev/null; [ ! -e "$dir/Uninstall.exe" ] || uninstall' EXIT
+    # A failure ends what it left running, an installer waiting on a page included, which would
+    # otherwise hold the prefix and its display for the tests after this one.
+    setup_pattern=$(basename "$installer" | sed 's/[.]/\\./g')
+    game= setup=
+    end_all() {
+      for pid in $game $setup $(processes "$setup_pattern"); do kill "$pid" 2>/dev/null || :; done
+      [ ! -e "$dir/Uninstall.exe" ] || uninstall
+    }
+    trap end_all EXIT
     "$run" --prefix "$prefix" "$installer" /S
     installed "$@"
 
@@ -198,6 +205,7 @@ $(our_keys)"
       done
       [ -n "$game" ] || fail "in $locale, Enter through the pages does not start the game"
       wait "$setup" || fail "in $locale, the installer ends with status $?"
+      setup=
       kill $game
       game=
       uninstall
