@@ -9,25 +9,10 @@ namespace vcl::qt {
 
 namespace {
 
-// Under X, Qt hands the window's pixels to the server in shared memory (MIT-SHM), and before
-// it paints over pixels the server may not have read yet it waits for a round trip to the
-// server: for runners that each move over the pixels they last showed, about every other
-// moment. A moment repaints a few thousand pixels, which cost less sent over the socket with
-// their request, and no wait; the whole window goes so only when it is first shown (Qt keeps
-// a copy on the server for the rest). A QT_XCB_NO_MITSHM of the user's own holds.
-void SendPixelsWithTheirRequests() {
-  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
-std::unique_ptr<QApplication> MakeQtApplication(int& argc, char** argv, bool offscreen) {
-  SendPixelsWithTheirRequests();
-  return MakeApplication(argc, argv, offscreen);
-}
-
 class QtPlatform : public TPlatform {
  public:
   QtPlatform(int& argc, char** argv, bool offscreen)
-      : FApplication(MakeQtApplication(argc, argv, offscreen)) {
+      : FApplication(MakeApplication(argc, argv, offscreen)) {
     InstallAccessibility();
   }
 
