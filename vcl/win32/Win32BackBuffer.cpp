@@ -8,9 +8,7 @@ namespace vcl::win32 {
 bool BackBuffer::Ensure(int width, int rows) {
   if (FBitmap && FSize.cx >= width && FSize.cy >= rows) return true;
   Free();
-  // Grown past the need in steps, so that dragging the border does not remake it at each step.
-  constexpr int kStep = 128;
-  width = (std::max(width, 1) + kStep - 1) / kStep * kStep;
+  width = std::max(width, 1);
   const int height = std::max(rows, 1);
   const BITMAPINFO info = DibOf(width, height);
   void* bits = nullptr;
@@ -22,10 +20,10 @@ bool BackBuffer::Ensure(int width, int rows) {
   return true;
 }
 
-void BackBuffer::CopyTo(HDC dc, const std::vector<RECT>& area, int top) const {
+void BackBuffer::CopyTo(HDC dc, const std::vector<RECT>& area, POINT corner) const {
   for (const RECT& rect : area)
-    BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FDc, rect.left,
-           rect.top - top, SRCCOPY);
+    BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FDc,
+           rect.left - corner.x, rect.top - corner.y, SRCCOPY);
 }
 
 void BackBuffer::Free() {

@@ -194,9 +194,9 @@ class FormPeer : public WindowPeer<TFormPeer> {
   void Paint();
   // Paints the area, in device pixels, of the client area into `dc`.
   void PaintInto(HDC dc, const std::vector<RECT>& area) const;
-  // Makes the back buffer as wide as the client area; false if it cannot be made.
-  bool EnsureBuffer(int width);
-  // Paints the area through the back buffer, band by band, onto `dc`.
+  // Makes the back buffer; false if it cannot be made.
+  bool EnsureBuffer();
+  // Paints the area through the back buffer, tile by tile, onto `dc`.
   void PaintThroughBuffer(HDC dc, std::vector<RECT> area);
   void DpiChanged(UINT dpi, const RECT& suggested);
 
@@ -335,54 +335,65 @@ void FormPeer::Paint() {
   std::erase_if(area,
                 [&paint](RECT& rect) { return !IntersectRect(&rect, &rect, &paint.rcPaint); });
   if (area.empty()) area.push_back(paint.rcPaint);
-  RECT client;
-  GetClientRect(FHandle, &client);
-  if (EnsureBuffer(client.right))
+  if (EnsureBuffer())
     PaintThroughBuffer(dc, std::move(area));
   else
     PaintInto(dc, area);
   EndPaint(FHandle, &paint);
 }
 
-bool FormPeer::EnsureBuffer(int width) {
-  // Rows enough for a runner's step or a label in one band; a whole window takes nine.
-  constexpr int kBandRows = 64;
-  return FBuffer.Ensure(width, kBandRows * Scale());
+bool FormPeer::EnsureBuffer() {
+  // A runner's step or a label in one tile; the whole window takes some seventy.
+  constexpr int kTileColumns = 128, kTileRows = 64;
+  return FBuffer.Ensure(kTileColumns * Scale(), kTileRows * Scale());
+}
+
+// Calls `each(at, pieces)` for each stretch [at, at + length) of one axis, between the
+// rectangles' edges `low` and `high`, that some rectangle of `area` reaches, with the pieces of
+// the rectangles inside it. Each stretch begins at the first coordinate still to be painted, so
+// that what nothing needs, as between two lanes, is skipped.
+template <typename Each>
+void Stretches(const std::vector<RECT>& area, LONG RECT::*low, LONG RECT::*high, LONG length,
+               Each each) {
+  LONG at = LONG_MAX, end = LONG_MIN;
+  for (const RECT& rect : area) {
+    at = std::min(at, rect.*low);
+    end = std::max(end, rect.*high);
+  }
+  std::vector<RECT> pieces;
+  while (at < end) {
+    const LONG stop = at + length;
+    pieces.clear();
+    LONG next = LONG_MAX;
+    for (RECT rect : area) {
+      if (rect.*high > stop) next = std::min(next, std::max(rect.*low, stop));
+      rect.*low = std::max(rect.*low, at);
+      rect.*high = std::min(rect.*high, stop);
+      if (rect.top < rect.bottom && rect.left < rect.right) pieces.push_back(rect);
+    }
+    if (!pieces.empty()) each(at, pieces);
+    at = next;
+  }
 }
 
 void FormPeer::PaintThroughBuffer(HDC dc, std::vector<RECT> area) {
-  // Whole design pixels, so that a picture enlarged by the scale is painted whole; the bands
-  // are whole design pixels high, and each begins at the first row still to be painted.
+  // Whole design pixels, so that a picture enlarged by the scale is painted whole; the tiles
+  // are whole design pixels wide and high.
   const int scale = Scale();
-  LONG top = LONG_MAX, bottom = LONG_MIN;
-  for (RECT& rect : area) {
-    rect = Scaled(Unscaled(rect, scale), scale);
-    top = std::min(top, rect.top);
-    bottom = std::max(bottom, rect.bottom);
-  }
-  const LONG rows = FBuffer.Rows() / scale * scale;
-  if (rows <= 0) return;
-  std::vector<RECT> band;
-  for (LONG y = top; y < bottom;) {
-    const LONG end = y + rows;
-    band.clear();
-    // Rows that nothing needs, as between two lanes, are skipped.
-    LONG next = LONG_MAX;
-    for (RECT rect : area) {
-      if (rect.bottom > end) next = std::min(next, std::max(rect.top, end));
-      rect.top = std::max(rect.top, y);
-      rect.bottom = std::min(rect.bottom, end);
-      if (rect.top < rect.bottom && rect.left < rect.right) band.push_back(rect);
-    }
-    if (!band.empty()) {
-      // The band's first row is the buffer's first: the form paints at its own coordinates.
-      SetViewportOrgEx(FBuffer.Dc(), 0, -int(y), nullptr);
-      PaintInto(FBuffer.Dc(), band);
-      SetViewportOrgEx(FBuffer.Dc(), 0, 0, nullptr);
-      FBuffer.CopyTo(dc, band, int(y));
-    }
-    y = next;
-  }
+  for (RECT& rect : area) rect = Scaled(Unscaled(rect, scale), scale);
+  const LONG rows = FBuffer.Rows() / scale * scale, columns = FBuffer.Columns() / scale * scale;
+  if (rows <= 0 || columns <= 0) return;
+  HDC buffer = FBuffer.Dc();
+  Stretches(area, &RECT::top, &RECT::bottom, rows, [&](LONG top, const std::vector<RECT>& band) {
+    Stretches(band, &RECT::left, &RECT::right, columns,
+              [&](LONG left, const std::vector<RECT>& tile) {
+                // The tile's corner is the buffer's: the form paints at its own coordinates.
+                SetViewportOrgEx(buffer, -int(left), -int(top), nullptr);
+                PaintInto(buffer, tile);
+                SetViewportOrgEx(buffer, 0, 0, nullptr);
+                FBuffer.CopyTo(dc, tile, {left, top});
+              });
+  });
 }
 
 void FormPeer::PaintChanged() {
@@ -397,7 +408,7 @@ void FormPeer::PaintChanged() {
   GetClientRect(FHandle, &client);
   std::erase_if(area, [&client](RECT& rect) { return !IntersectRect(&rect, &rect, &client); });
   if (area.empty()) return;
-  if (!EnsureBuffer(client.right)) {
+  if (!EnsureBuffer()) {
     for (const RECT& rect : area) InvalidateRect(FHandle, &rect, FALSE);
     return;
   }
