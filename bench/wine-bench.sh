@@ -168,8 +168,10 @@ read -r plainPrivate _ _ _ <<<"$(spread "${privates[bench-plain-window]:-}")"
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio=$(awk -v a="$gameUp" -v b="$plainUp" 'BEGIN { printf "%.2f", b ? a / b : 0 }')
 extra=$(awk -v a="$gamePeak" -v b="$plainPeak" 'BEGIN { printf "%.1f", (a - b) / 1024 }')
+against=$(awk -v a="$gamePeak" -v b="$plainPeak" 'BEGIN { d = (a - b) / 1024
+  printf "%.1f MiB %s", d < 0 ? -d : d, d < 0 ? "less" : "more" }')
 echo "Start-up and memory against the window written the plain Win32 way, medians of $gameN and $plainN starts, alternating"
 echo "  window up after start      game $gameUp ms ($gameUpLo to $gameUpHi)   plain Win32 window $plainUp ms ($plainUpLo to $plainUpHi)   ratio $ratio"
-echo "  peak resident (VmHWM)      game $(mib "$gamePeak") MiB ($(mib "$gamePeakLo") to $(mib "$gamePeakHi"))   plain Win32 window $(mib "$plainPeak") MiB ($(mib "$plainPeakLo") to $(mib "$plainPeakHi"))   $extra MiB more"
+echo "  peak resident (VmHWM)      game $(mib "$gamePeak") MiB ($(mib "$gamePeakLo") to $(mib "$gamePeakHi"))   plain Win32 window $(mib "$plainPeak") MiB ($(mib "$plainPeakLo") to $(mib "$plainPeakHi"))   $against"
 echo "  private (RssAnon)          game $(mib "$gamePrivate") MiB   plain Win32 window $(mib "$plainPrivate") MiB"
 echo "$last$cpuFields window_up_ms=$gameUp window_up_plain_ms=$plainUp startup_ratio_plain=$ratio peak_mib=$(mib "$gamePeak") peak_plain_mib=$(mib "$plainPeak") rss_extra_plain_mib=$extra"

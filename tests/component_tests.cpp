@@ -1,5 +1,6 @@
-// Ownership of components, what a tree of them runs on, the guard around every event, and the
-// rectangles that repaints are made of, on the layer's platform-free core.
+// Ownership of components, what a tree of them runs on, the guard around every event, the
+// rectangles that repaints are made of and pictures decoded when first read, on the layer's
+// platform-free core.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -10,6 +11,7 @@
 #include "vcl/Classes.h"
 #include "vcl/Dispatch.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Types.h"
 
@@ -161,6 +163,37 @@ TEST(Rectangles, MeetWhereBothLie) {
   EXPECT_TRUE(vcl::Intersects({TRect::Bounds(0, 0, 5, 5), TRect::Bounds(50, 50, 5, 5)},
                               TRect::Bounds(52, 40, 10, 11)));
   EXPECT_FALSE(vcl::Intersects({TRect::Bounds(0, 0, 5, 5)}, TRect::Bounds(5, 0, 5, 5)));
+}
+
+// A picture its backend draws in place is decoded by the first reader only, once for every
+// copy of it, and is then the same picture as one made of those pixels; a game that only shows
+// it never pays for a decoded copy.
+TEST(Pictures, ADrawnInPlacePictureIsDecodedOnceByItsFirstReader) {
+  int decodes = 0;
+  const auto native = std::make_shared<int>(7);
+  const vcl::TPicture carried(
+      2, 1,
+      [&decodes] {
+        ++decodes;
+        return std::vector<std::uint32_t>{0xFF102030u, 0xFF405060u};
+      },
+      native);
+  const vcl::TPicture copy = carried;
+  EXPECT_EQ(copy.Native(), native.get());
+  EXPECT_EQ(copy.Width(), 2);
+  EXPECT_EQ(decodes, 0);
+  EXPECT_EQ(copy.Pixel(1, 0), 0xFF405060u);
+  EXPECT_EQ(carried.Pixels(), copy.Pixels());
+  EXPECT_EQ(carried, vcl::TPicture(2, 1, std::vector<std::uint32_t>{0xFF102030u, 0xFF405060u}));
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(vcl::TPicture(2, 1, std::vector<std::uint32_t>{1, 2}).Native(), nullptr);
+
+  // A decoder whose pixels do not fill the picture raises at the read, as a wrong size given
+  // at once does.
+  const vcl::TPicture wrong(
+      2, 2, [] { return std::vector<std::uint32_t>(3); }, nullptr);
+  EXPECT_THROW(wrong.Pixels(), vcl::Exception);
+  EXPECT_THROW(vcl::TPicture(2, 2, std::vector<std::uint32_t>(3)), vcl::Exception);
 }
 
 }  // namespace

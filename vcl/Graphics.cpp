@@ -36,19 +36,56 @@ TColor ReadableOn(TColor text, TColor background, TPlatform* platform) {
   return ContrastRatio(clBlack, ground) >= ContrastRatio(clWhite, ground) ? clBlack : clWhite;
 }
 
-TPicture::TPicture(int width, int height, std::vector<std::uint32_t> pixels) {
-  if (width <= 0 || height <= 0) return;
+namespace {
+void CheckFills(const std::vector<std::uint32_t>& pixels, int width, int height) {
   if (pixels.size() != std::size_t(width) * std::size_t(height))
     throw Exception("A picture's pixels do not fill its size");
+}
+}  // namespace
+
+TPicture::TPicture(int width, int height, std::vector<std::uint32_t> pixels) {
+  if (width <= 0 || height <= 0) return;
+  CheckFills(pixels, width, height);
   auto owner = std::make_shared<const std::vector<std::uint32_t>>(std::move(pixels));
-  FData = std::make_shared<const Data>(Data{width, height, owner->data(), owner});
+  FData = std::make_shared<Data>();
+  FData->width = width;
+  FData->height = height;
+  FData->pixels = owner->data();
+  FData->owner = std::move(owner);
 }
 
 TPicture::TPicture(int width, int height, const std::uint32_t* pixels,
                    std::shared_ptr<const void> owner) {
   if (width <= 0 || height <= 0) return;
   if (!pixels) throw Exception("A picture's pixels do not fill its size");
-  FData = std::make_shared<const Data>(Data{width, height, pixels, std::move(owner)});
+  FData = std::make_shared<Data>();
+  FData->width = width;
+  FData->height = height;
+  FData->pixels = pixels;
+  FData->owner = std::move(owner);
+}
+
+TPicture::TPicture(int width, int height, std::function<std::vector<std::uint32_t>()> decode,
+                   std::shared_ptr<const void> native) {
+  if (width <= 0 || height <= 0) return;
+  FData = std::make_shared<Data>();
+  FData->width = width;
+  FData->height = height;
+  FData->native = std::move(native);
+  FData->decode = std::move(decode);
+}
+
+const std::uint32_t* TPicture::Pixels() const {
+  if (!FData) return nullptr;
+  Data& data = *FData;
+  if (data.decode)
+    std::call_once(data.decoded, [&data] {
+      auto pixels = std::make_shared<const std::vector<std::uint32_t>>(data.decode());
+      CheckFills(*pixels, data.width, data.height);
+      data.pixels = pixels->data();
+      data.owner = std::move(pixels);
+    });
+  return data.pixels;
 }
 
 bool operator==(const TPicture& a, const TPicture& b) {
@@ -56,7 +93,7 @@ bool operator==(const TPicture& a, const TPicture& b) {
   if (!a.FData || !b.FData) return false;
   if (a.FData->width != b.FData->width || a.FData->height != b.FData->height) return false;
   const std::size_t count = std::size_t(a.FData->width) * std::size_t(a.FData->height);
-  return std::equal(a.FData->pixels, a.FData->pixels + count, b.FData->pixels);
+  return std::equal(a.Pixels(), a.Pixels() + count, b.Pixels());
 }
 
 TPicture TPicture::FromResource(TPlatform* platform, const String& name) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "SysUtils.h"
@@ -79,6 +81,11 @@ class TPicture {
   // The same values where a backend decoded them, kept alive by `owner`: the decoded image is
   // then the picture's pixels, held once.
   TPicture(int width, int height, const std::uint32_t* pixels, std::shared_ptr<const void> owner);
+  // A picture that its backend draws from where it is carried, in the backend's own `native`
+  // form; `decode` makes its pixels the first time anyone reads them, which a game that only
+  // shows it never does.
+  TPicture(int width, int height, std::function<std::vector<std::uint32_t>()> decode,
+           std::shared_ptr<const void> native);
   // A picture carried inside the program, from the platform, decoded once; raises if it is
   // absent or there is no platform.
   static TPicture FromResource(TPlatform* platform, const String& name);
@@ -87,20 +94,25 @@ class TPicture {
   int Height() const { return FData ? FData->height : 0; }
   bool Empty() const { return !FData; }
   // Row by row from the top; null when empty.
-  const std::uint32_t* Pixels() const { return FData ? FData->pixels : nullptr; }
+  const std::uint32_t* Pixels() const;
   std::uint32_t Pixel(int x, int y) const {
-    return FData->pixels[std::size_t(y) * std::size_t(FData->width) + std::size_t(x)];
+    return Pixels()[std::size_t(y) * std::size_t(FData->width) + std::size_t(x)];
   }
+  // The form its backend made it in, if it made one; null otherwise.
+  const void* Native() const { return FData ? FData->native.get() : nullptr; }
 
   friend bool operator==(const TPicture& a, const TPicture& b);
 
  private:
   struct Data {
-    int width, height;
-    const std::uint32_t* pixels;
+    int width = 0, height = 0;
+    const std::uint32_t* pixels = nullptr;
     std::shared_ptr<const void> owner;
+    std::shared_ptr<const void> native;
+    std::function<std::vector<std::uint32_t>()> decode;
+    std::once_flag decoded;
   };
-  std::shared_ptr<const Data> FData;
+  std::shared_ptr<Data> FData;
 };
 
 // An icon, as the pictures carried in the program that draw it at its several sizes.

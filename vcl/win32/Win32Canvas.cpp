@@ -34,13 +34,20 @@ void Canvas::FillRect(const TRect& rect, TColor color) {
 void Canvas::Draw(int x, int y, const TPicture& picture, const TRect& source) {
   const TRect part = source & TRect::Bounds(0, 0, picture.Width(), picture.Height());
   if (picture.Empty() || part.Empty()) return;
+  x += part.Left - source.Left;
+  y += part.Top - source.Top;
+  if (const auto* dib = static_cast<const CarriedDib*>(picture.Native())) {
+    // A bottom-up DIB's source rectangle is counted from its last row.
+    StretchDIBits(FDc, x * FScale, y * FScale, part.Width() * FScale, part.Height() * FScale,
+                  part.Left, picture.Height() - part.Bottom, part.Width(), part.Height(), dib->rows,
+                  &dib->info, DIB_RGB_COLORS, SRCCOPY);
+    return;
+  }
   // The DIB starts at the part's first row, so that the source rectangle's vertical origin,
   // which GDI reads differently for top-down DIBs, is 0 either way.
   const BITMAPINFO info = DibOf(picture.Width(), part.Height());
   const std::uint32_t* rows =
       picture.Pixels() + std::size_t(part.Top) * std::size_t(picture.Width());
-  x += part.Left - source.Left;
-  y += part.Top - source.Top;
   StretchDIBits(FDc, x * FScale, y * FScale, part.Width() * FScale, part.Height() * FScale,
                 part.Left, 0, part.Width(), part.Height(), rows, &info, DIB_RGB_COLORS, SRCCOPY);
 }

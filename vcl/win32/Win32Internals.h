@@ -28,6 +28,15 @@ COLORREF ToColorRef(TColor color);
 std::string_view Carried(const String& name);
 // Decodes an uncompressed BMP (1, 4, 8, 24 or 32 bits per pixel); empty if it cannot.
 TPicture DecodeBmp(std::string_view file);
+// The same BMP, carried for as long as the program runs, as a picture that GDI draws from where
+// it is: its pixels are decoded only if something reads them. Under Wine the executable's
+// resources are read into the process's own memory, so a decoded copy would be the track twice.
+TPicture CarriedPicture(std::string_view file);
+// A carried picture's native form: the file's header, and its rows, bottom-up, in place.
+struct CarriedDib {
+  BITMAPINFO info;
+  const char* rows;
+};
 
 // A picture's rows, as GDI reads a top-down DIB of 32-bit pixels.
 inline BITMAPINFO DibOf(int width, int rows) {

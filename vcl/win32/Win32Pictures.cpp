@@ -25,48 +25,88 @@ std::uint32_t Read(std::string_view bytes, std::size_t at, int size) {
   return value;
 }
 
-}  // namespace
+// Where an uncompressed BMP keeps what GDI and the decoder need; `width` 0 if it cannot be read.
+struct BmpLayout {
+  int width = 0, height = 0, bits = 0;
+  bool bottomUp = true;
+  std::uint32_t colours = 0;
+  std::size_t infoSize = 0, palette = 0, offset = 0, stride = 0;
+};
 
-TPicture DecodeBmp(std::string_view file) {
+BmpLayout ReadLayout(std::string_view file) {
   constexpr std::size_t kFileHeader = 14;
   if (file.size() < kFileHeader + 40 || file.substr(0, 2) != "BM") return {};
-  const std::size_t offset = Read(file, 10, 4);
-  const std::size_t infoSize = Read(file, kFileHeader, 4);
+  BmpLayout bmp;
+  bmp.offset = Read(file, 10, 4);
+  bmp.infoSize = Read(file, kFileHeader, 4);
   const auto width = std::int32_t(Read(file, kFileHeader + 4, 4));
   const auto rawHeight = std::int32_t(Read(file, kFileHeader + 8, 4));
-  const int bits = int(Read(file, kFileHeader + 14, 2));
+  bmp.bits = int(Read(file, kFileHeader + 14, 2));
   const std::uint32_t compression = Read(file, kFileHeader + 16, 4);
-  std::uint32_t colours = Read(file, kFileHeader + 32, 4);
+  bmp.colours = Read(file, kFileHeader + 32, 4);
   if (width <= 0 || rawHeight == 0 || compression != 0 /* BI_RGB */) return {};
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return {};
-  const bool bottomUp = rawHeight > 0;
-  const int height = bottomUp ? rawHeight : -rawHeight;
-  if (bits <= 8 && colours == 0) colours = 1u << bits;
-  const std::size_t palette = kFileHeader + infoSize;
-  if (bits <= 8 && palette + std::size_t(colours) * 4 > file.size()) return {};
+  if (bmp.bits != 1 && bmp.bits != 4 && bmp.bits != 8 && bmp.bits != 24 && bmp.bits != 32)
+    return {};
+  bmp.bottomUp = rawHeight > 0;
+  bmp.height = bmp.bottomUp ? rawHeight : -rawHeight;
+  if (bmp.bits <= 8 && bmp.colours == 0) bmp.colours = 1u << bmp.bits;
+  bmp.palette = kFileHeader + bmp.infoSize;
+  if (bmp.bits <= 8 && bmp.palette + std::size_t(bmp.colours) * 4 > file.size()) return {};
+  bmp.stride = (std::size_t(width) * std::size_t(bmp.bits) + 31) / 32 * 4;
+  if (bmp.offset + bmp.stride * std::size_t(bmp.height) > file.size()) return {};
+  bmp.width = width;
+  return bmp;
+}
 
-  const std::size_t stride = (std::size_t(width) * std::size_t(bits) + 31) / 32 * 4;
-  if (offset + stride * std::size_t(height) > file.size()) return {};
-  std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
-  for (int y = 0; y < height; ++y) {
-    const std::size_t row = offset + stride * std::size_t(bottomUp ? height - 1 - y : y);
-    std::uint32_t* out = pixels.data() + std::size_t(y) * std::size_t(width);
-    for (int x = 0; x < width; ++x) {
+std::vector<std::uint32_t> Decode(std::string_view file, const BmpLayout& bmp) {
+  std::vector<std::uint32_t> pixels(std::size_t(bmp.width) * std::size_t(bmp.height));
+  for (int y = 0; y < bmp.height; ++y) {
+    const std::size_t row =
+        bmp.offset + bmp.stride * std::size_t(bmp.bottomUp ? bmp.height - 1 - y : y);
+    std::uint32_t* out = pixels.data() + std::size_t(y) * std::size_t(bmp.width);
+    for (int x = 0; x < bmp.width; ++x) {
       std::uint32_t bgr;
-      if (bits >= 24) {
-        bgr = Read(file, row + std::size_t(x) * std::size_t(bits / 8), 3);
+      if (bmp.bits >= 24) {
+        bgr = Read(file, row + std::size_t(x) * std::size_t(bmp.bits / 8), 3);
       } else {
-        const std::size_t bit = std::size_t(x) * std::size_t(bits);
+        const std::size_t bit = std::size_t(x) * std::size_t(bmp.bits);
         const auto byte = std::uint8_t(file[row + bit / 8]);
         const std::uint32_t index =
-            (std::uint32_t(byte) >> (8 - bits - int(bit % 8))) & ((1u << bits) - 1);
-        if (index >= colours) return {};
-        bgr = Read(file, palette + std::size_t(index) * 4, 3);
+            (std::uint32_t(byte) >> (8 - bmp.bits - int(bit % 8))) & ((1u << bmp.bits) - 1);
+        if (index >= bmp.colours) return {};
+        bgr = Read(file, bmp.palette + std::size_t(index) * 4, 3);
       }
       out[x] = 0xFF000000u | bgr;  // blue in the low byte: 0xFFRRGGBB
     }
   }
-  return TPicture(width, height, std::move(pixels));
+  return pixels;
+}
+
+}  // namespace
+
+TPicture DecodeBmp(std::string_view file) {
+  const BmpLayout bmp = ReadLayout(file);
+  if (!bmp.width) return {};
+  std::vector<std::uint32_t> pixels = Decode(file, bmp);
+  if (pixels.empty()) return {};
+  return TPicture(bmp.width, bmp.height, std::move(pixels));
+}
+
+TPicture CarriedPicture(std::string_view file) {
+  const BmpLayout bmp = ReadLayout(file);
+  // Pictures with a palette are decoded: GDI would look up every pixel's colour at every draw,
+  // a runner's at every step, and they are small. So is a top-down DIB, whose rows GDI counts as
+  // it counts no other's.
+  if (!bmp.width || !bmp.bottomUp || bmp.bits <= 8) return DecodeBmp(file);
+  // GDI reads the header copied, to be aligned, and the rows where they are carried; no colour
+  // table follows the copy, whatever the file's header says.
+  auto dib = std::make_shared<CarriedDib>();
+  std::memcpy(&dib->info.bmiHeader, file.data() + 14, sizeof dib->info.bmiHeader);
+  dib->info.bmiHeader.biSize = sizeof dib->info.bmiHeader;
+  dib->info.bmiHeader.biClrUsed = 0;
+  dib->rows = file.data() + bmp.offset;
+  return TPicture(
+      bmp.width, bmp.height, [file, bmp] { return Decode(file, bmp); }, std::move(dib));
 }
 
 }  // namespace vcl::win32

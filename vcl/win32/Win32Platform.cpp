@@ -54,7 +54,7 @@ class Win32Platform : public TPlatform {
     });
   }
 
-  TPicture LoadPicture(const String& name) override { return DecodeBmp(Carried(name)); }
+  TPicture LoadPicture(const String& name) override { return CarriedPicture(Carried(name)); }
 
   std::unique_ptr<RealClock> MakeClock() override { return win32::MakeClock(); }
 
