@@ -34,7 +34,8 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$tmp/display")"
+display=$(cat "$tmp/display")
+export DISPLAY=":$display"
 export WINEPREFIX=$prefix WINEDEBUG=-all
 "${run[@]}" --start
 
