@@ -20,7 +20,7 @@ namespace {
 // Records its own destruction, and which of its siblings its owner could still find then.
 class Probe : public vcl::TComponent {
  public:
-  Probe(vcl::TComponent* owner, std::vector<std::string>& log, std::string name)
+  Probe(vcl::TComponent* owner, std::vector<std::string>& log, const std::string& name)
       : vcl::TComponent(owner), FLog(log) {
     SetName(name);
   }
@@ -178,6 +178,7 @@ TEST(Pictures, ADrawnInPlacePictureIsDecodedOnceByItsFirstReader) {
         return std::vector<std::uint32_t>{0xFF102030u, 0xFF405060u};
       },
       native);
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
   const vcl::TPicture copy = carried;
   EXPECT_EQ(copy.Native(), native.get());
   EXPECT_EQ(copy.Width(), 2);

@@ -30,7 +30,7 @@ class Harness {
       : FRoot({nullptr, &clock, std::move(errors)}), FClock(clock), FLimit(std::move(limit)) {}
 
   vcl::TTimer& Add(const std::string& name, unsigned interval, bool enabled = true,
-                   std::function<void(vcl::TTimer&)> onFire = {}) {
+                   const std::function<void(vcl::TTimer&)>& onFire = {}) {
     auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(&FRoot));
     timer.SetName(name);
     timer.SetEnabled(false);
@@ -78,7 +78,7 @@ struct Scenario {
 };
 
 // A one-shot action at `at` ms, by a timer of its own.
-inline void At(Harness& h, unsigned at, std::function<void(Harness&)> action) {
+inline void At(Harness& h, unsigned at, const std::function<void(Harness&)>& action) {
   h.Add("at" + std::to_string(at), at, true, [&h, action](vcl::TTimer& self) {
     self.SetEnabled(false);
     action(h);

@@ -122,8 +122,8 @@ TEST(Conversions, IntegersAndDecimalText) {
 TEST(Generator, DrawsTheSameSequenceFromSeedZero) {
   // The paces 10, 10, 80, 20, 30, 70, 30, 20, 40, 40 ms that every run begins with.
   race::Generator rand;
-  std::vector<int> draws;
-  for (int i = 0; i < 10; ++i) draws.push_back(rand.Random(9));
+  std::vector<int> draws(10);
+  for (int& draw : draws) draw = rand.Random(9);
   EXPECT_EQ(draws, (std::vector<int>{0, 0, 7, 1, 2, 6, 2, 1, 3, 3}));
 }
 
