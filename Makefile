@@ -208,16 +208,16 @@ format-check: packages lint-node-modules
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 	$(PRETTIER) --check $(JS_FILES)
 
-# Every language's linter, each at zero findings: clang-tidy (.clang-tidy) on our C++ sources as
-# the Linux and the Windows build compile them, shellcheck on every shell script, ESLint on the
-# JavaScript; then the formatting, as format-check.
+# Every language's linter, each at zero findings, the quick ones first: shellcheck on every shell
+# script, ESLint on the JavaScript, the formatting as format-check, then clang-tidy (.clang-tidy)
+# on our C++ sources as the Linux and the Windows build compile them.
 lint: lint-node-modules build windows
-	@JOBS=$(JOBS) CLANG_TIDY=$(CLANG_TIDY) bash tools/lint/clang-tidy.sh $(BUILD)
-	@JOBS=$(JOBS) CLANG_TIDY=$(CLANG_TIDY) bash tools/lint/clang-tidy.sh $(WINDOWS_BUILD)
 	@bash tools/lint/shellcheck.sh
 	@echo "eslint:" $(JS_FILES) >&2
 	@$(ESLINT) --max-warnings 0 $(JS_FILES)
 	@$(MAKE) format-check
+	@JOBS=$(JOBS) CLANG_TIDY=$(CLANG_TIDY) bash tools/lint/clang-tidy.sh $(BUILD)
+	@JOBS=$(JOBS) CLANG_TIDY=$(CLANG_TIDY) bash tools/lint/clang-tidy.sh $(WINDOWS_BUILD)
 
 clean:
 	rm -rf build build-sanitize build-windows build-windows-i686 build-web release
