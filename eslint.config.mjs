@@ -40,7 +40,8 @@ export default [
     linterOptions: {reportUnusedDisableDirectives: 'error'},
   },
   {
-    // The page's side of the browser backend, run in the browser as a classic script.
+    // The page's side of the browser backend, run in the browser as a classic script. 2022's
+    // language is what Debian's Emscripten (its acorn) and the three browsers all read.
     files: ['vcl/web/**/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
