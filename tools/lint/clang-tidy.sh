@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy, with the checks of .clang-tidy, on each of our C++ sources that the given
 # build compiles (so neither generated sources nor GoogleTest's), JOBS at a time; any finding
-# fails. Arguments after the build folder go to clang-tidy (--extra-arg=... for a cross build).
+# fails. Arguments after the build folder go to clang-tidy.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [clang-tidy options]" >&2; exit 2; }
 build=$1
@@ -24,14 +24,14 @@ cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/C
 [ -n "$cxx" ] || { echo "$build names no C++ compiler: configure it first" >&2; exit 1; }
 args=(--extra-arg=--target="$("$cxx" -dumpmachine)" --extra-arg=-nostdlibinc)
 while IFS= read -r dir; do
-  dir=$(cd "$dir" && pwd -P)
+  dir=$(cd "$dir" && pwd -P) || continue
   case $dir in */lib/gcc/*/include | */lib/gcc/*/include-fixed) continue ;; esac
   args+=(--extra-arg=-isystem"$dir")
 done < <("$cxx" -xc++ -E -v - </dev/null 2>&1 |
   sed -n '/^#include <...> search starts here:$/,/^End of search list\.$/s/^ //p')
 status=0
-xargs -0 -n 1 -P "${JOBS:-2}" "${CLANG_TIDY:-clang-tidy-14}" -p "$build" --quiet "${args[@]}" "$@" <"$tmp/files" \
-  >"$tmp/out" 2>&1 || status=$?
+xargs -0 -n 1 -P "${JOBS:-2}" "${CLANG_TIDY:-clang-tidy-14}" -p "$build" --quiet "${args[@]}" "$@" \
+  <"$tmp/files" >"$tmp/out" 2>&1 || status=$?
 # clang-tidy counts on stderr the warnings it hides, those of the system headers; only the
 # findings and the errors are shown.
 grep -v -E '^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$' "$tmp/out" || true
