@@ -19,8 +19,8 @@ echo "clang-tidy: $(tr -cd '\0' <"$tmp/files" | wc -c) sources of $build" >&2
 # clang parses for the build's compiler: its target, and its C++ library's and system's headers
 # where it has them (clang 14 does not find MinGW's libstdc++ in Debian's folder for it), and
 # clang's own built-in headers in place of gcc's.
-cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake |
-  head -n 1)
+cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
+  "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
 [ -n "$cxx" ] || { echo "$build names no C++ compiler: configure it first" >&2; exit 1; }
 args=(--extra-arg=--target="$("$cxx" -dumpmachine)" --extra-arg=-nostdlibinc)
 while IFS= read -r dir; do
