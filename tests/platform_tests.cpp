@@ -79,14 +79,14 @@ TEST(Platform, ATextIsMeasuredOncePerFontTextAndResolution) {
     bool measured;  // asked of the platform, not kept
   };
   const Ask asks[] = {
-      {"1", false, 1, true},  {"1", false, 1, false}, {"2", false, 1, true},
-      {"1", true, 1, true},   {"1", false, 2, true},  {"1", false, 1, false},
-      {"2", false, 2, true},  {"", false, 1, true},   {"", false, 1, false},
+      {"1", false, 1, true}, {"1", false, 1, false}, {"2", false, 1, true},
+      {"1", true, 1, true},  {"1", false, 2, true},  {"1", false, 1, false},
+      {"2", false, 2, true}, {"", false, 1, true},   {"", false, 1, false},
   };
   Platform platform;
   for (const Ask& ask : asks) {
-    SCOPED_TRACE(testing::Message() << '"' << ask.text << "\" bold=" << ask.bold
-                                    << " at " << ask.resolution);
+    SCOPED_TRACE(testing::Message()
+                 << '"' << ask.text << "\" bold=" << ask.bold << " at " << ask.resolution);
     platform.resolution = ask.resolution;
     platform.measured.clear();
     const vcl::TFont font = ask.bold ? bold : vcl::TFont{};

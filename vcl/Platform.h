@@ -71,9 +71,11 @@ class TWindowPeer {
   // In the parent's client area; for a form, its frame's place on the screen and its client
   // area's size.
   virtual void SetBounds(const TRect& bounds) = 0;
+  // Shows or hides a child window; a form shows by Show() and goes by Close().
   virtual void SetVisible(bool visible) = 0;
   // A button's text, a form's title; a panel shows none.
   virtual void SetCaption(const String& caption) = 0;
+  // The font its text is drawn in; a form's is its children's where they have none of theirs.
   virtual void SetFont(const TFont& font) = 0;
   // The rectangle, in the control's client area, needs painting again: soon, not inside this.
   virtual void Invalidate(const TRect& rect) = 0;
@@ -88,8 +90,11 @@ class TWindowPeer {
 // Alt+F4) calls TForm::Close.
 class TFormPeer : public TWindowPeer {
  public:
+  // Which of the title bar's boxes and menu the window offers; one it lacks is refused.
   virtual void SetBorderIcons(TBorderIcons icons) = 0;
+  // The window's icon, at the sizes the platform shows, from the pictures carried.
   virtual void SetIcon(const TIcon& icon) = 0;
+  // Shows the window, whole on its screen where the platform places windows itself.
   virtual void Show() = 0;
   // Closes the window; the platform's Run() returns once the last one is closed.
   virtual void Close() = 0;
