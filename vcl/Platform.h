@@ -116,7 +116,7 @@ class TWaker {
 };
 
 // The platform's services: text, colours, the pictures carried in the program, the clock's
-// waker, the message loop and the error display.
+// waker, the message loop and the error display. A call throws only where it says so.
 class TPlatform {
  public:
   virtual ~TPlatform() = default;
