@@ -22,7 +22,6 @@ void vw_bounds(int id, int left, int top, int width, int height);
 void vw_visible(int id, int visible);
 void vw_caption(int id, const char* text);
 void vw_font(int id, const char* faceFile, int px, int bold);
-int vw_focused(int id);
 void vw_focus(int id);
 void vw_tab_order(const int* ids, int count);
 void vw_icon(const char* pictureName);

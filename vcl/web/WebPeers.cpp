@@ -88,7 +88,6 @@ class ElementPeer : public Base {
     vw_font(FId, FaceFile(font), font.PixelHeight(), font.Bold);
   }
   void Invalidate(const TRect&) override {}
-  bool Focused() const override { return vw_focused(FId) != 0; }
   void SetFocus() override { vw_focus(FId); }
   void SetTabOrder(const std::vector<TWindowPeer*>& chain) override {
     std::vector<int> ids;
@@ -200,15 +199,15 @@ class FormPeer : public ElementPeer<TFormPeer> {
 
 }  // namespace
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+std::unique_ptr<TFormPeer> PeerFactory::CreateFormPeer(TForm& form) {
   return std::make_unique<FormPeer>(form);
 }
 
-std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent) {
+std::unique_ptr<TWindowPeer> PeerFactory::CreateButtonPeer(TButton& button, TWindowPeer& parent) {
   return std::make_unique<ButtonPeer>(button, parent);
 }
 
-std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent) {
+std::unique_ptr<TWindowPeer> PeerFactory::CreatePanelPeer(TPanel& panel, TWindowPeer& parent) {
   return std::make_unique<PanelPeer>(panel, parent);
 }
 
