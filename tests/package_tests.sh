@@ -70,15 +70,19 @@ lintian_silent() {
 $said"
 }
 
-# The paths that a manual page's FILES section names, one a line, as it renders in the C locale.
+# The paths that a manual page's FILES section names, one a line, as it renders in UTF-8, which
+# shows any folder's name.
 files_named() {
-  LC_ALL=C MANWIDTH=1000 man -l "$1" 2>/dev/null |
+  LC_ALL=C.UTF-8 MANWIDTH=1000 man -l "$1" 2>/dev/null |
     awk '/^[A-Z]/ { files = ($0 == "FILES") } files && /^       \// { sub(/^ +/, ""); print }'
 }
 
-# A manual page renders without a troff warning in the C locale (ASCII) and in UTF-8.
+# A manual page renders without a troff warning in the C locale (ASCII) and in UTF-8; in UTF-8
+# alone where it names files in the folder $2 whose name is not ASCII, which no ASCII can show.
 renders_cleanly() {
-  for locale in C C.UTF-8; do
+  locales="C C.UTF-8"
+  if printf '%s' "$2" | LC_ALL=C grep -q '[^ -~]'; then locales=C.UTF-8; fi
+  for locale in $locales; do
     said=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null)
     [ -z "$said" ] || give_up "$1 in the locale $locale:
 $said"
@@ -111,7 +115,7 @@ check_install() {
   for page in virdalon virdalon-race-sim; do
     file="$root$prefix/share/man/man6/$page.6"
     [ -f "$file" ] || give_up "no manual page $file"
-    renders_cleanly "$file"
+    renders_cleanly "$file" "$prefix"
     named=$(files_named "$file")
     [ -n "$named" ] || give_up "$file names no file"
     old_ifs=$IFS
