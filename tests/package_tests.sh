@@ -8,7 +8,8 @@
 #   package_tests.sh file-times SOURCE OUT         every member stamped with the commit's time
 #   package_tests.sh contents OUT APP_ID           its fields, programs, manual pages, launcher
 #   package_tests.sh elsewhere DEBS SOURCE BUILD TMP   packed again under umask 002, another
-#                                                  time zone and locale: DEBS's .deb
+#                                                  time zone and locale, into a folder named
+#                                                  with a space and Cyrillic letters: DEBS's .deb
 #   package_tests.sh tarball DEBS SOURCE TMP       make dist from two clones, the same bytes
 #                                                  under umask 002 and not as root; built from
 #                                                  it without git, in a folder named with a
@@ -191,9 +192,11 @@ contents)
 elsewhere)
   debs=$2 source=$3 build=$4
   scratch "$5"
-  (umask 002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 package_as_make "$source" "$build" "$tmp")
-  cmp "$debs"/virdalon_*.deb "$tmp"/virdalon_*.deb ||
-    give_up "under umask 002, another time zone and locale the .deb differs"
+  # Into a folder whose name has a space and Cyrillic letters, as make is told it.
+  where="$tmp/Мои игры"
+  (umask 002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 package_as_make "$source" "$build" "$where")
+  cmp "$debs"/virdalon_*.deb "$where"/virdalon_*.deb ||
+    give_up "under umask 002, another time zone and locale, in $where, the .deb differs"
   ;;
 
 tarball)
@@ -258,8 +261,9 @@ packager)
   cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games >"$tmp/configure.log" 2>&1 ||
     { cat "$tmp/configure.log"; give_up "configuring failed"; }
-  # Only what is installed, which is what a packager's build makes that counts here.
-  cmake --build "$build" -j "${VIRDALON_TEST_JOBS:-4}" --target virdalon race-sim >"$tmp/build.log" 2>&1 ||
+  # Only what is installed, which is what a packager's build makes that counts here, and the
+  # layers' check that every build runs, which reads the folders' names.
+  cmake --build "$build" -j "${VIRDALON_TEST_JOBS:-4}" --target virdalon race-sim layers >"$tmp/build.log" 2>&1 ||
     { tail -n 40 "$tmp/build.log"; give_up "building failed"; }
   # Their flags, without -Werror, warn of nothing in our code (a _FORTIFY_SOURCE defined twice).
   if grep -E 'warning:' "$tmp/build.log"; then give_up "the build warned"; fi
