@@ -12,6 +12,10 @@ MAKEFLAGS += --no-print-directory
 SOURCE_DATE_EPOCH ?= $(shell if [ -f .source-stamp ]; then sed -n 's/^date //p' .source-stamp; \
                        else git log -1 --format=%ct 2>/dev/null || echo 0; fi)
 export SOURCE_DATE_EPOCH
+# CPack's archives (libarchive) cannot read a folder whose name is not ASCII in the C locale of a
+# system with none set: it packs in UTF-8, which changes no byte of a package.
+CPACK = LC_ALL=C.UTF-8 cpack
+
 # The Linux build's folder as an absolute path, for the other builds that run its tools; a folder
 # may hold a space, which make's own $(abspath) would split at.
 BUILD_PATH = $(if $(filter /%,$(firstword $(BUILD))),$(BUILD),$(CURDIR)/$(BUILD))
@@ -93,7 +97,7 @@ bench-startup: build
 # A .deb in build/: sudo apt install ./build/virdalon_*.deb. CPack gives the archive's members
 # the modes its files have, so the umask is set: the same bytes whatever the builder's.
 package: build
-	cd "$(BUILD)" && umask 022 && cpack -G DEB
+	cd "$(BUILD)" && umask 022 && $(CPACK) -G DEB
 
 # build/virdalon-<version>.tar.gz: the source tarball of the commit checked out, from git; the
 # same bytes from any clone of it.
@@ -147,7 +151,7 @@ references-windows: windows
 
 # build-windows/virdalon-<version>-win64.zip and the installer virdalon-<version>-win64.exe.
 package-windows: windows
-	cd "$(WINDOWS_BUILD)" && cpack
+	cd "$(WINDOWS_BUILD)" && $(CPACK)
 
 # The browser build, compiled with Emscripten into build-web/ and tested in Debian's headless
 # Chromium. Emscripten's JavaScript passes find Debian's acorn only on Debian's node path, which
@@ -193,7 +197,7 @@ bench-web: build web web-node-modules
 
 # build-web/virdalon-<version>-web.zip: the page's files, for any static host.
 package-web: web
-	cd "$(WEB_BUILD)" && cpack
+	cd "$(WEB_BUILD)" && $(CPACK)
 
 # Formats every C++ file as clang-format writes it.
 format: packages

@@ -49,6 +49,8 @@ documents)
     grep -q "$face" "$docs/fonts.txt" || give_up "$docs/fonts.txt has no notice for $face"
   done
   page=$2/share/man/man6/virdalon.6
+  # The page names files in DIR: in UTF-8 where its name is not ASCII, which no ASCII can show.
+  if printf '%s' "$2" | LC_ALL=C grep -q '[^ -~]'; then LC_ALL=C.UTF-8; export LC_ALL; fi
   out=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || give_up "man cannot read $page: $out"
   [ -z "$out" ] || give_up "$out"
   ;;
