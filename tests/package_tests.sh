@@ -46,7 +46,7 @@ as_not_root() {
     unshare --user "$@"
   else
     chmod a+rx "$tmp"
-    env GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*' \
+    env HOME="$tmp" GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*' \
       setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
   fi
 }

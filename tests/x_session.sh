@@ -1,6 +1,6 @@
 # shellcheck shell=sh
-# What the scripts that run programs on an X server share; sourced, not run. The servers and the
-# waits call give_up when they cannot go on: tests/fail.sh's, or the sourcing script's own.
+# What the scripts that run programs on an X server share; sourced, not run. The servers call
+# give_up when they cannot start: tests/fail.sh's, or the sourcing script's own.
 
 # Whether every argument is an integer: what the X tools print is read as numbers, never run.
 numbers() {
@@ -164,6 +164,7 @@ EOF
   started "$panel" work_area_height_is "$area_height" ||
     give_up "the panel's strut left the work area at $(work_area)"
 }
+# Whether the panel's window is there; whether the work area is $1 pixels high.
 panel_window() { xdotool search --classname virdalon-panel >/dev/null 2>&1; }
 work_area_height_is() {
   read -r _ _ _ h <<EOF
