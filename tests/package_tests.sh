@@ -18,6 +18,9 @@
 #                                                  in a folder named with a space and Cyrillic
 #                                                  letters, installed into /usr, /usr/local, ~/.local
 #                                                  and DESTDIR stagings: every path named holds
+#   package_tests.sh untyped SOURCE TMP            configured with no build type, as a plain
+#                                                  `cmake -S . -B build` does: optimised, which
+#                                                  the fortified calls of a hardened game need
 #   package_tests.sh refuses SOURCE TMP            a configuration that cannot be built as asked
 #                                                  (a font that is not there) stops, saying why
 #   package_tests.sh font-notices NOTICES COPYRIGHT FONT...   the game's and each font's licence
@@ -281,6 +284,16 @@ packager)
   HOME=$where/home cmake --install "$build" --prefix "$where/home/.local" >>"$tmp/install.log" 2>&1 ||
     { cat "$tmp/install.log"; give_up "installing into ~/.local failed"; }
   check_install "" "$where/home/.local" games "$app_id" "$build/virdalon"
+  ;;
+
+untyped)
+  source=$2
+  scratch "$3"
+  env -u CMAKE_BUILD_TYPE cmake -S "$source" -B "$tmp/build" -DBUILD_TESTING=OFF >"$tmp/log" 2>&1 ||
+    { cat "$tmp/log"; give_up "configuring with no build type failed"; }
+  unoptimised=$(grep '"command"' "$tmp/build/compile_commands.json" | grep -v -- ' -O2 ' || :)
+  [ -z "$unoptimised" ] || give_up "given no build type, compiled without optimisation:
+$unoptimised"
   ;;
 
 refuses)
