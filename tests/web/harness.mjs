@@ -122,20 +122,31 @@ export function pressTimes(lines) {
   return lines.filter((line) => / press$/.test(line)).map((line) => Number(line.split(' ')[0]));
 }
 
+// Where the board stands on the page, in its CSS pixels, and how many of them a form's pixel takes.
+export function board(page) {
+  return page.evaluate(() => {
+    const r = document.querySelector('.virdalon-form').getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height, scale: r.width / 940};
+  });
+}
+
 // The client area as the screen shows it, in device pixels.
 export async function screenshot(page) {
-  const png = await page.screenshot({type: 'png', clip: {x: 0, y: 0, ...clientArea}});
+  const {x, y, width, height} = await board(page);
+  const png = await page.screenshot({type: 'png', clip: {x, y, width, height}});
   return decodePng(Buffer.from(png));
 }
 
 // What the page draws in its own way, left out of the comparison with the Qt references: the
-// buttons, and every control that shows text.
-export function ownDrawing(page) {
-  return page.evaluate(() => [...document.querySelectorAll('.virdalon-button, .virdalon-texts > div')]
+// buttons, and every control that shows text; in the form's pixels.
+export async function ownDrawing(page) {
+  const at = await board(page);
+  return page.evaluate(({x, y, scale}) => [...document.querySelectorAll('.virdalon-button, .virdalon-texts [data-name]')]
       .map((element) => {
         const r = element.getBoundingClientRect();
-        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
-      }));
+        return {left: (r.left - x) / scale, top: (r.top - y) / scale,
+                right: (r.right - x) / scale, bottom: (r.bottom - y) / scale};
+      }), at);
 }
 
 // For each device pixel along an axis, the form's pixel that it shows at `scale`: the one under

@@ -1,6 +1,7 @@
 // The page that the browser tests and the benchmark drive: the game's own program, which also
 // gives the page what it did, for the test to compare with race-sim's replay. What it adds is
-// read from the page's console through Module:
+// read from the page's console through Module, which the test page makes a global of its own
+// (the game's page has none):
 //   _virdalon_test_trace()         the trace so far, a line per event (tools/Trace.h)
 //   _virdalon_test_walls()         the wall clock's reading (ms, performance.now()) at each line
 //   _virdalon_test_finished()      how many runners have finished, over every race so far
@@ -55,6 +56,10 @@ EMSCRIPTEN_KEEPALIVE void virdalon_test_limit_timers(int count) {
 }
 
 int main(int argc, char** argv) {
+  EM_ASM({
+    window.Module = Module;
+    window.UTF8ToString = UTF8ToString;
+  });
   vcl::TApplication application(argc, argv);
   App = &application;
   application.Initialize();

@@ -97,7 +97,10 @@ const cases = {
       assert.deepEqual(faces.sort(), ['virdalon-Blankenburg_UNZ1A loaded',
                                       'virdalon-LiberationSans-Regular loaded']);
       const whole = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
-      for (const [x, y] of [[945, 10], [999, 300], [10, 540], [970, 590]])
+      const at = await h.board(page);
+      const beyond = [[at.x / 2, 300], [(at.x + at.width + 1000) / 2, 300], [500, at.y / 2],
+                      [500, (at.y + at.height + 600) / 2]].map(([x, y]) => [Math.floor(x), Math.floor(y)]);
+      for (const [x, y] of beyond)
         assert.equal(whole.pixels[y * whole.width + x].toString(16), 'ffffff', `at ${x}, ${y}`);
       await page.click('[data-name="Button1"]');
     });

@@ -1,5 +1,7 @@
 // The page's side of the browser backend: the DOM, the canvas, the faces, the timer and the
-// error dialog, called from vcl/web/WebPage.h. Linked into the program with --js-library.
+// error dialog, called from vcl/web/WebPage.h. Linked into the program with --js-library; the
+// program is a module of its own (its factory is started by vcl/web/WebStart.js), so nothing
+// here is a global of the page.
 var LibraryVirdalonPage = {
   $VW__postset: 'VW.Hook();',
   $VW: {
@@ -7,8 +9,10 @@ var LibraryVirdalonPage = {
     pictures: [null],  // picture ids: a canvas holding each picture's pixels
     decoded: {},       // carried pictures by file name: {width, height, data (RGBA)}
     texts: null,       // per graphic control: its text for assistive technology (a Map)
-    form: null,        // the form's root: {root, canvas, ctx, texts}
+    forms: {},         // the forms by element id: {root, layer, canvas, ctx, texts, live, ...}
+    form: null,        // the form shown: the one fitted to the page
     measure: null,     // a context that only measures text
+    saves: 0,          // the canvas states saved and not yet restored
     paintPending: false,
     wake: {deadline: null, timer: 0, channel: null},
     painted: false,
@@ -18,10 +22,53 @@ var LibraryVirdalonPage = {
       // Everything the program carries is ready before it starts: its faces are the page's
       // and its pictures are decoded, so that the first frame is whole.
       Module['onRuntimeInitialized'] = function() {
-        VW.LoadCarried().then(function() { callMain([]); }, function(error) {
-          VW.ShowError(document.title || 'Error', String(error && error.message || error));
-        });
+        VW.LoadCarried().then(function() { callMain([]); }).catch(VW.StartFailed);
       };
+    },
+
+    // Before the first frame the page has no game to show an error over: the page that
+    // started the module says it in its own place (vcl/web/WebStart.js).
+    StartFailed: function(error) {
+      if (Module['onStartFailed']) Module['onStartFailed'](error);
+      else VW.ShowError(document.title, VW.Describe(error));
+    },
+    Describe: function(error) {
+      if (error instanceof Error) return error.message || String(error);
+      if (typeof error === 'number') return 'Unknown exception';  // a C++ one that escaped
+      return String(error);
+    },
+
+    // An entry from the page into the program: a click, a paint, a wake-up, a new size. An
+    // error thrown in the page's own half (a JavaScript import) is no C++ exception: it
+    // passes the layer's handlers and the destructors between, and would end the task. It
+    // is caught here, the program's stack and the canvas's states put back as they were
+    // before the entry, and shown on the error display; the program goes on.
+    Enter: function(what) {
+      var stack = stackSave();
+      try {
+        what();
+        return true;
+      } catch (error) {
+        stackRestore(stack);
+        for (var id in VW.forms) {
+          while (VW.saves > 0) {
+            VW.forms[id].ctx.restore();
+            --VW.saves;
+          }
+        }
+        VW.saves = 0;
+        if (!VW.painted) VW.StartFailed(error);
+        else VW.ShowError(document.title, VW.Describe(error));
+        return false;
+      }
+    },
+    Save: function(context) {
+      context.save();
+      ++VW.saves;
+    },
+    Restore: function(context) {
+      context.restore();
+      --VW.saves;
     },
 
     LoadCarried: function() {
@@ -31,10 +78,21 @@ var LibraryVirdalonPage = {
         var name = UTF8ToString(Module['_virdalon_web_carried_name'](i));
         var start = Module['_virdalon_web_carried_bytes'](i);
         var bytes = HEAPU8.slice(start, start + Module['_virdalon_web_carried_size'](i));
-        if (/\.ttf$/.test(name)) work.push(VW.LoadFace(name, bytes));
-        else if (/\.(bmp|png)$/.test(name)) work.push(VW.Decode(name, bytes));
+        work.push(VW.Unpack(name, bytes).then(VW.LoadFile));
       }
       return Promise.all(work);
+    },
+    // A file carried gzipped, inflated by the browser's own decoder.
+    Unpack: function(name, bytes) {
+      if (!/\.gz$/.test(name)) return Promise.resolve({name: name, bytes: bytes});
+      var inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      return new Response(inflated).arrayBuffer().then(function(buffer) {
+        return {name: name.replace(/\.gz$/, ''), bytes: new Uint8Array(buffer)};
+      });
+    },
+    LoadFile: function(file) {
+      if (/\.ttf$/.test(file.name)) return VW.LoadFace(file.name, file.bytes);
+      if (/\.(bmp|png)$/.test(file.name)) return VW.Decode(file.name, file.bytes);
     },
 
     // A face given to the page from its bytes, under a family named after its file: nothing
@@ -72,71 +130,107 @@ var LibraryVirdalonPage = {
     // Device pixels: every edge goes through the same rounding, so that rectangles that meet
     // in the form's pixels meet in the screen's too, at any ratio, and leave nothing behind.
     // A device pixel belongs to the form's pixel under its centre.
-    DeviceX: function(x) { return Math.ceil(x * VW.form.scaleX - 0.5); },
-    DeviceY: function(y) { return Math.ceil(y * VW.form.scaleY - 0.5); },
-    DeviceRect: function(context, l, t, r, b) {
-      var x = VW.DeviceX(l), y = VW.DeviceY(t);
-      context.rect(x, y, VW.DeviceX(r) - x, VW.DeviceY(b) - y);
+    DeviceX: function(form, x) { return Math.ceil(x * form.scaleX - 0.5); },
+    DeviceY: function(form, y) { return Math.ceil(y * form.scaleY - 0.5); },
+    DeviceRect: function(form, context, l, t, r, b) {
+      var x = VW.DeviceX(form, l), y = VW.DeviceY(form, t);
+      context.rect(x, y, VW.DeviceX(form, r) - x, VW.DeviceY(form, b) - y);
     },
 
-    // The canvas's own pixels are the screen's: its backing store is its size in device pixels,
-    // and it stands at the page's origin, on a device pixel at any ratio.
-    Resize: function() {
+    // Device pixels for each of the form's pixels, the board fitting a viewport `fit` times
+    // the form's size at `ratio` device pixels to the page's. Where the form fits at its own
+    // size, its own size or whole multiples of it; a phone's smaller view, whole device pixels
+    // if they lose less than a tenth of the board, else as many as fit. At any of these the
+    // pixels are drawn whole (DeviceX), never blended.
+    Scale: function(fit, ratio) {
+      var most = fit * ratio;
+      if (fit >= 1) return Math.max(ratio, Math.floor(most));
+      var whole = Math.floor(most);
+      return whole >= 1 && whole >= 0.9 * most ? whole : most;
+    },
+
+    // The board fitted to the view, kept in shape and centred, on whole device pixels: the
+    // canvas's backing store is its size in device pixels, and the controls above it are
+    // scaled with it. A new size of its pixels redraws it all.
+    Fit: function() {
       var form = VW.form;
-      if (!form) return;
-      var ratio = form.ratio = window.devicePixelRatio || 1;
-      var deviceWidth = Math.round(form.width * ratio);
-      var deviceHeight = Math.round(form.height * ratio);
-      form.canvas.style.width = form.width + 'px';
-      form.canvas.style.height = form.height + 'px';
-      if (form.canvas.width !== deviceWidth || form.canvas.height !== deviceHeight) {
-        form.canvas.width = deviceWidth;
-        form.canvas.height = deviceHeight;
-      }
-      form.scaleX = deviceWidth / Math.max(1, form.width);
-      form.scaleY = deviceHeight / Math.max(1, form.height);
+      if (!form || !form.width || !form.height) return;
+      var ratio = window.devicePixelRatio || 1;
+      var view = document.documentElement;
+      var width = view.clientWidth || window.innerWidth, height = view.clientHeight || window.innerHeight;
+      var scale = VW.Scale(Math.min(width / form.width, height / form.height), ratio);
+      var deviceWidth = Math.max(1, Math.round(form.width * scale));
+      var deviceHeight = Math.max(1, Math.round(form.height * scale));
+      var left = Math.max(0, Math.round((width * ratio - deviceWidth) / 2)) / ratio;
+      var top = Math.max(0, Math.round((height * ratio - deviceHeight) / 2)) / ratio;
+      var style = form.root.style;
+      style.left = left + 'px';
+      style.top = top + 'px';
+      style.width = deviceWidth / ratio + 'px';
+      style.height = deviceHeight / ratio + 'px';
+      form.layer.style.transform = 'scale(' + deviceWidth / ratio / form.width + ',' +
+                                   deviceHeight / ratio / form.height + ')';
+      form.ratio = ratio;
+      form.viewWidth = width;
+      form.viewHeight = height;
+      if (form.canvas.width === deviceWidth && form.canvas.height === deviceHeight && form.fitted)
+        return;
+      form.fitted = true;
+      form.canvas.width = deviceWidth;
+      form.canvas.height = deviceHeight;
+      form.scaleX = deviceWidth / form.width;
+      form.scaleY = deviceHeight / form.height;
       form.ctx.imageSmoothingEnabled = false;
-      Module['_virdalon_web_invalidate_all']();
+      VW.Enter(function() { Module['_virdalon_web_invalidate_all'](); });
+    },
+    // Whether the view or the ratio changed since the board was last fitted.
+    Unfitted: function() {
+      var form = VW.form, view = document.documentElement;
+      return form && (form.ratio !== (window.devicePixelRatio || 1) ||
+                      form.viewWidth !== (view.clientWidth || window.innerWidth) ||
+                      form.viewHeight !== (view.clientHeight || window.innerHeight));
     },
 
-    // A new ratio (the page zoomed, the window moved to another screen) redraws it all: when
-    // the browser says so, and at the latest with the next paint, for not every browser does.
+    // A new ratio (the page zoomed, the window moved to another screen) or a new view (the
+    // phone turned, the window resized) fits the board anew: when the browser says so, and
+    // at the latest with the next paint, for not every browser does.
     WatchRatio: function() {
       matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
           .addEventListener('change', function() {
-            VW.Resize();
+            VW.Fit();
             VW.WatchRatio();
           }, {once: true});
     },
 
-    // The picture at the form's ratio, each of its pixels the block of device pixels that
-    // DeviceX and DeviceY give it: drawn one to one, never sampled by the browser.
-    Enlarged: function(id) {
-      var form = VW.form, source = VW.pictures[id];
+    // The picture at the form's scale, each of its pixels the block of device pixels that
+    // DeviceX and DeviceY give it: drawn one to one, never sampled by the browser. Only the
+    // current scale's is kept: an old one is dropped when the scale changes.
+    Enlarged: function(form, id) {
+      var source = VW.pictures[id];
       var key = form.scaleX + 'x' + form.scaleY;
-      source.enlarged = source.enlarged || {};
-      if (source.enlarged[key]) return source.enlarged[key];
-      if (form.scaleX === 1 && form.scaleY === 1) return source.enlarged[key] = source;
+      if (source.enlargedKey === key) return source.enlarged;
+      source.enlarged = null;
+      source.enlargedKey = key;
+      if (form.scaleX === 1 && form.scaleY === 1) return source.enlarged = source.canvas;
       var width = source.width, height = source.height;
-      var deviceWidth = VW.DeviceX(width), deviceHeight = VW.DeviceY(height);
-      var from = source.getContext('2d').getImageData(0, 0, width, height).data;
+      var deviceWidth = VW.DeviceX(form, width), deviceHeight = VW.DeviceY(form, height);
       var canvas = document.createElement('canvas');
       canvas.width = deviceWidth;
       canvas.height = deviceHeight;
       var context = canvas.getContext('2d');
       var image = context.createImageData(deviceWidth, deviceHeight), to = new Uint32Array(image.data.buffer);
-      var pixels = new Uint32Array(from.buffer, from.byteOffset, width * height);
+      var pixels = source.pixels;
       var xs = new Int32Array(deviceWidth);
       for (var x = 0; x < width; ++x)
-        for (var d = VW.DeviceX(x); d < VW.DeviceX(x + 1); ++d) xs[d] = x;
+        for (var d = VW.DeviceX(form, x); d < VW.DeviceX(form, x + 1); ++d) xs[d] = x;
       for (var y = 0; y < height; ++y) {
-        for (var dy = VW.DeviceY(y); dy < VW.DeviceY(y + 1); ++dy) {
+        for (var dy = VW.DeviceY(form, y); dy < VW.DeviceY(form, y + 1); ++dy) {
           var row = dy * deviceWidth, sourceRow = y * width;
           for (var dx = 0; dx < deviceWidth; ++dx) to[row + dx] = pixels[sourceRow + xs[dx]];
         }
       }
       context.putImageData(image, 0, 0);
-      return source.enlarged[key] = canvas;
+      return source.enlarged = canvas;
     },
 
     RequestPaint: function() {
@@ -145,11 +239,12 @@ var LibraryVirdalonPage = {
       // After whatever the current task delivers: a wake-up's every event is painted at once.
       queueMicrotask(function() {
         VW.paintPending = false;
-        if (VW.form && VW.form.ratio !== (window.devicePixelRatio || 1)) VW.Resize();
-        Module['_virdalon_web_paint']();
-        if (!VW.painted && VW.form && !VW.form.root.hidden) {
+        if (VW.Unfitted()) VW.Fit();
+        var painted = VW.Enter(function() { Module['_virdalon_web_paint'](); });
+        if (painted && !VW.painted && VW.form && !VW.form.root.hidden) {
           VW.painted = true;
           performance.mark('virdalon-first-frame');  // for the benchmark's time to it
+          if (Module['onFirstFrame']) Module['onFirstFrame']();
         }
       });
     },
@@ -187,18 +282,57 @@ var LibraryVirdalonPage = {
         return;
       }
       wake.deadline = null;
-      Module['_virdalon_web_wake']();
+      VW.Enter(function() { Module['_virdalon_web_wake'](); });
+    },
+
+    // The texts read for the graphic controls, a row of the form's for each line that they
+    // stand on, in the order a person reads them: a lane's caption, then its place.
+    Row: function(form, top, height) {
+      var middle = top + height / 2, rows = form.texts.children;
+      for (var i = 0; i < rows.length; ++i) {
+        var row = rows[i];
+        if (middle >= row.top && middle < row.bottom) return row;
+      }
+      var made = document.createElement('div');
+      made.className = 'virdalon-row';
+      made.top = top;
+      made.bottom = top + height;
+      var before = [].find.call(rows, function(row) { return row.top > top; });
+      form.texts.insertBefore(made, before || null);
+      return made;
+    },
+    InRow: function(row, node, left) {
+      node.left = left;
+      var before = [].find.call(row.children, function(other) {
+        return other !== node && other.left > left;
+      });
+      if (node.parentNode !== row || node.nextSibling !== before) row.insertBefore(node, before || null);
+    },
+    // What changed, said by the live region with its line: "1 дорожка: 2".
+    Announce: function(form, row) {
+      var line = [].map.call(row.children, function(node) { return node.textContent; }).join(' ');
+      var said = document.createElement('div');
+      said.textContent = line;
+      form.live.appendChild(said);
+      while (form.live.children.length > 5) form.live.firstChild.remove();
     },
 
     // The error display: a modal dialog of the page's own, which leaves the page's tasks
-    // running (the race goes on behind it) while nothing under it takes a click.
+    // running (the race goes on behind it) while nothing under it takes a click. Its title
+    // names it, and its message, the layer's or the browser's in English, is its text.
     ShowError: function(title, message) {
       var dialog = document.createElement('dialog');
+      var id = 'virdalon-error-' + (++VW.errors);
       dialog.className = 'virdalon-error';
       dialog.setAttribute('role', 'alertdialog');
+      dialog.setAttribute('aria-labelledby', id + '-title');
+      dialog.setAttribute('aria-describedby', id + '-text');
       var heading = document.createElement('h2');
+      heading.id = id + '-title';
       heading.textContent = title;
       var text = document.createElement('p');
+      text.id = id + '-text';
+      text.lang = 'en';
       text.textContent = message;
       var form = document.createElement('form');
       form.method = 'dialog';
@@ -211,9 +345,9 @@ var LibraryVirdalonPage = {
       document.body.appendChild(dialog);
       dialog.showModal();
     },
+    errors: 0,
   },
 
-  vw_carried_picture_size__deps: ['$VW'],
   vw_carried_picture_size: function(name, size) {
     var picture = VW.decoded[UTF8ToString(name)];
     if (!picture) return 0;
@@ -222,7 +356,6 @@ var LibraryVirdalonPage = {
     return 1;
   },
 
-  vw_carried_picture_pixels__deps: ['$VW'],
   vw_carried_picture_pixels: function(name, pixels) {
     var picture = VW.decoded[UTF8ToString(name)];
     var data = picture.data, out = pixels >> 2;
@@ -232,7 +365,7 @@ var LibraryVirdalonPage = {
     }
   },
 
-  vw_picture__deps: ['$VW'],
+  // The picture's pixels, kept beside its canvas for enlarging without reading the canvas back.
   vw_picture: function(pixels, width, height) {
     var canvas = document.createElement('canvas');
     canvas.width = width;
@@ -248,11 +381,12 @@ var LibraryVirdalonPage = {
       data[4 * i + 3] = 0xFF;
     }
     context.putImageData(image, 0, 0);
-    VW.pictures.push(canvas);
+    VW.pictures.push({canvas: canvas, width: width, height: height,
+                      pixels: new Uint32Array(data.buffer, data.byteOffset, width * height),
+                      enlarged: null, enlargedKey: null});
     return VW.pictures.length - 1;
   },
 
-  vw_text_extent__deps: ['$VW'],
   vw_text_extent: function(text, file, px, bold, size) {
     if (!VW.measure) VW.measure = document.createElement('canvas').getContext('2d');
     var context = VW.measure;
@@ -263,24 +397,32 @@ var LibraryVirdalonPage = {
         Math.round(metrics.fontBoundingBoxAscent) + Math.round(metrics.fontBoundingBoxDescent);
   },
 
-  vw_create__deps: ['$VW'],
   vw_create: function(kind, parent, name) {
     var element;
+    var id = VW.elements.length;
     if (kind === 0) {
       element = document.createElement('div');
       element.className = 'virdalon-form';
       element.hidden = true;
       var canvas = document.createElement('canvas');
       canvas.setAttribute('aria-hidden', 'true');
+      // The controls in the form's pixels, scaled as the board is.
+      var layer = document.createElement('div');
+      layer.className = 'virdalon-layer';
       var texts = document.createElement('div');
       texts.className = 'virdalon-texts';
-      texts.setAttribute('aria-live', 'polite');
-      element.append(canvas, texts);
+      var live = document.createElement('div');
+      live.className = 'virdalon-live';
+      live.setAttribute('role', 'status');
+      live.setAttribute('aria-live', 'polite');
+      layer.append(texts);
+      element.append(canvas, layer, live);
       // Opaque, and drawn as soon as painted rather than through every step of the page's
       // compositing: a race's frames cost the renderer about a third less.
       var context = canvas.getContext('2d', {alpha: false, desynchronized: true});
-      VW.form = {root: element, canvas: canvas, ctx: context,
-                 texts: texts, width: 0, height: 0, scaleX: 1, scaleY: 1};
+      VW.forms[id] = {root: element, layer: layer, canvas: canvas, ctx: context, texts: texts,
+                      live: live, width: 0, height: 0, scaleX: 1, scaleY: 1};
+      if (!VW.form) VW.form = VW.forms[id];
     } else if (kind === 1) {
       element = document.createElement('button');
       element.type = 'button';
@@ -291,33 +433,36 @@ var LibraryVirdalonPage = {
     }
     element.dataset.name = UTF8ToString(name);
     VW.elements.push(element);
-    var id = VW.elements.length - 1;
     if (kind === 1) {
-      element.addEventListener('click', function() { Module['_virdalon_web_click'](id); });
+      element.addEventListener('click', function() {
+        VW.Enter(function() { Module['_virdalon_web_click'](id); });
+      });
     }
-    if (parent) VW.elements[parent].appendChild(element);
+    if (parent) (VW.forms[parent] ? VW.forms[parent].layer : VW.elements[parent]).appendChild(element);
     return id;
   },
 
-  vw_destroy__deps: ['$VW'],
   vw_destroy: function(id) {
     var element = VW.elements[id];
     if (!element) return;
     element.remove();
     VW.elements[id] = null;
-    if (VW.form && VW.form.root === element) VW.form = null;
+    if (VW.forms[id]) {
+      if (VW.form === VW.forms[id]) VW.form = null;
+      delete VW.forms[id];
+    }
   },
 
-  vw_bounds__deps: ['$VW'],
   vw_bounds: function(id, left, top, width, height) {
-    var element = VW.elements[id];
-    if (VW.form && VW.form.root === element) {
-      // The page places nothing: the form's frame position is the desktop's.
-      element.style.width = width + 'px';
-      element.style.height = height + 'px';
-      VW.form.width = width;
-      VW.form.height = height;
-      VW.Resize();
+    var element = VW.elements[id], form = VW.forms[id];
+    if (form) {
+      // The page places the form: fitted to the view, whatever the desktop's frame position.
+      form.layer.style.width = width + 'px';
+      form.layer.style.height = height + 'px';
+      form.width = width;
+      form.height = height;
+      form.fitted = false;
+      if (form === VW.form) VW.Fit();
       return;
     }
     element.style.left = left + 'px';
@@ -326,32 +471,25 @@ var LibraryVirdalonPage = {
     element.style.height = height + 'px';
   },
 
-  vw_visible__deps: ['$VW'],
   vw_visible: function(id, visible) {
-    var element = VW.elements[id];
-    if (!(VW.form && VW.form.root === element)) element.hidden = !visible;
+    if (!VW.forms[id]) VW.elements[id].hidden = !visible;
   },
 
-  vw_caption__deps: ['$VW'],
   vw_caption: function(id, text) {
     var element = VW.elements[id];
-    if (VW.form && VW.form.root === element) document.title = UTF8ToString(text);
+    if (VW.forms[id]) document.title = UTF8ToString(text);
     else if (element.tagName === 'BUTTON') element.textContent = UTF8ToString(text);
   },
 
-  vw_font__deps: ['$VW'],
   vw_font: function(id, file, px, bold) {
     VW.elements[id].style.font = VW.Font(VW.FaceFamily(UTF8ToString(file)), px, bold);
   },
 
-  vw_focused__deps: ['$VW'],
   vw_focused: function(id) { return document.activeElement === VW.elements[id] ? 1 : 0; },
 
-  vw_focus__deps: ['$VW'],
   vw_focus: function(id) { VW.elements[id].focus(); },
 
   // Tab follows the document's order: the children go in the chain's order.
-  vw_tab_order__deps: ['$VW'],
   vw_tab_order: function(ids, count) {
     for (var i = 0; i < count; ++i) {
       var element = VW.elements[HEAP32[(ids >> 2) + i]];
@@ -359,7 +497,6 @@ var LibraryVirdalonPage = {
     }
   },
 
-  vw_icon__deps: ['$VW'],
   vw_icon: function(name) {
     var picture = VW.decoded[UTF8ToString(name)];
     if (!picture || !/\.png$/.test(UTF8ToString(name))) return;
@@ -371,20 +508,22 @@ var LibraryVirdalonPage = {
     document.head.appendChild(link);
   },
 
-  vw_show__deps: ['$VW'],
   vw_show: function(id) {
-    var element = VW.elements[id];
+    var element = VW.elements[id], form = VW.forms[id];
     if (!element.isConnected) (document.getElementById('virdalon') || document.body).appendChild(element);
     element.hidden = false;
-    if (VW.form && VW.form.root === element && !VW.form.watched) {
-      VW.form.watched = true;
+    if (form && !form.watched) {
+      form.watched = true;
+      VW.form = form;
+      VW.Fit();
       VW.WatchRatio();
+      window.addEventListener('resize', function() { if (VW.Unfitted()) VW.Fit(); });
     }
   },
 
   // The last window closed: the program has ended. A page that a script opened closes; any
-  // other shows that the game is over, with a way back.
-  vw_close__deps: ['$VW'],
+  // other shows that the game is over, with a way back, and takes the focus there, so that a
+  // screen reader says it.
   vw_close: function(id) {
     var element = VW.elements[id];
     element.hidden = true;
@@ -392,96 +531,93 @@ var LibraryVirdalonPage = {
     // Only a window that a script opened may close itself; any other would say so.
     if (window.opener) window.close();
     var ended = document.getElementById('virdalon-ended');
-    if (ended) ended.hidden = false;
+    if (ended) {
+      ended.hidden = false;
+      ended.focus();
+    }
   },
 
-  // What assistive technology reads for a graphic control: its text, where it shows.
-  vw_control_text__deps: ['$VW'],
+  // What assistive technology reads for a graphic control: its text, where it shows, in the
+  // row of the line it stands on. A text that changes is said with its row.
   vw_control_text: function(key, name, text, left, top, width, height) {
-    if (!VW.form) return;
-    var node = VW.texts.get(key);
+    var form = VW.form;
+    if (!form) return;
+    var node = VW.texts.get(key), said = UTF8ToString(text);
+    var changed = node && node.textContent !== said;
     if (!node) {
       node = document.createElement('div');
       node.dataset.name = UTF8ToString(name);
-      VW.form.texts.appendChild(node);
       VW.texts.set(key, node);
     }
-    node.textContent = UTF8ToString(text);
+    VW.InRow(VW.Row(form, top, height), node, left);
+    node.textContent = said;
     node.style.left = left + 'px';
     node.style.top = top + 'px';
     node.style.width = width + 'px';
     node.style.height = height + 'px';
+    if (changed) VW.Announce(form, node.parentNode);
   },
 
-  vw_request_paint__deps: ['$VW'],
   vw_request_paint: function() { VW.RequestPaint(); },
 
-  vw_paint_begin__deps: ['$VW'],
-  vw_paint_begin: function(rects, count) {
-    var context = VW.form.ctx;
-    context.save();
+  vw_paint_begin: function(form, rects, count) {
+    var f = VW.forms[form], context = f.ctx;
+    VW.Save(context);
     context.beginPath();
     for (var i = 0; i < count; ++i) {
       var r = (rects >> 2) + 4 * i;
-      VW.DeviceRect(context, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+      VW.DeviceRect(f, context, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
     }
     context.clip();
   },
 
-  vw_paint_end__deps: ['$VW'],
-  vw_paint_end: function() { VW.form.ctx.restore(); },
+  vw_paint_end: function(form) { VW.Restore(VW.forms[form].ctx); },
 
-  vw_fill__deps: ['$VW'],
-  vw_fill: function(left, top, right, bottom, rgb) {
-    var context = VW.form.ctx;
+  vw_fill: function(form, left, top, right, bottom, rgb) {
+    var f = VW.forms[form], context = f.ctx;
     context.fillStyle = VW.Css(rgb);
-    var x = VW.DeviceX(left), y = VW.DeviceY(top);
-    context.fillRect(x, y, VW.DeviceX(right) - x, VW.DeviceY(bottom) - y);
+    var x = VW.DeviceX(f, left), y = VW.DeviceY(f, top);
+    context.fillRect(x, y, VW.DeviceX(f, right) - x, VW.DeviceY(f, bottom) - y);
   },
 
   // The part of the picture at whole device pixels, each of its pixels a block of them, copied
   // one to one from the picture enlarged as a whole where the whole picture stands: a part
   // repainted shows the very device pixels that the whole did, at any ratio.
-  vw_draw__deps: ['$VW'],
-  vw_draw: function(picture, sx, sy, width, height, x, y) {
-    var ox = VW.DeviceX(x - sx), oy = VW.DeviceY(y - sy);
-    var left = VW.DeviceX(x), top = VW.DeviceY(y);
-    var right = VW.DeviceX(x + width), bottom = VW.DeviceY(y + height);
-    VW.form.ctx.drawImage(VW.Enlarged(picture), left - ox, top - oy, right - left, bottom - top,
-                          left, top, right - left, bottom - top);
+  vw_draw: function(form, picture, sx, sy, width, height, x, y) {
+    var f = VW.forms[form];
+    var ox = VW.DeviceX(f, x - sx), oy = VW.DeviceY(f, y - sy);
+    var left = VW.DeviceX(f, x), top = VW.DeviceY(f, y);
+    var right = VW.DeviceX(f, x + width), bottom = VW.DeviceY(f, y + height);
+    f.ctx.drawImage(VW.Enlarged(f, picture), left - ox, top - oy, right - left, bottom - top,
+                    left, top, right - left, bottom - top);
   },
 
   // Text at the screen's own resolution, its line's top at x, y.
-  vw_text_out__deps: ['$VW'],
-  vw_text_out: function(x, y, text, file, px, bold, rgb) {
-    var form = VW.form, context = form.ctx;
-    context.save();
-    context.setTransform(form.scaleX, 0, 0, form.scaleY, 0, 0);
+  vw_text_out: function(form, x, y, text, file, px, bold, rgb) {
+    var f = VW.forms[form], context = f.ctx;
+    VW.Save(context);
+    context.setTransform(f.scaleX, 0, 0, f.scaleY, 0, 0);
     context.font = VW.Font(VW.FaceFamily(UTF8ToString(file)), px, bold);
     context.fillStyle = VW.Css(rgb);
     context.textBaseline = 'alphabetic';
     var line = UTF8ToString(text);
     var ascent = Math.round(context.measureText(line).fontBoundingBoxAscent);
     context.fillText(line, x, y + ascent);
-    context.restore();
+    VW.Restore(context);
   },
 
-  vw_clip__deps: ['$VW'],
-  vw_clip: function(left, top, right, bottom) {
-    var context = VW.form.ctx;
-    context.save();
+  vw_clip: function(form, left, top, right, bottom) {
+    var f = VW.forms[form], context = f.ctx;
+    VW.Save(context);
     context.beginPath();
-    VW.DeviceRect(context, left, top, right, bottom);
+    VW.DeviceRect(f, context, left, top, right, bottom);
     context.clip();
   },
 
-  vw_unclip__deps: ['$VW'],
-  vw_unclip: function() { VW.form.ctx.restore(); },
+  vw_unclip: function(form) { VW.Restore(VW.forms[form].ctx); },
 
-  vw_wake_at__deps: ['$VW'],
   vw_wake_at: function(deadline) { VW.WakeAt(deadline < 0 ? null : deadline); },
 
-  vw_show_error__deps: ['$VW'],
   vw_show_error: function(title, message) {
     VW.ShowError(UTF8ToString(title), UTF8ToString(message));
   },
