@@ -35,6 +35,11 @@ string(APPEND VIRDALON_PAGE_ICONS "\n  ")
 configure_file(${SOURCE}/manifest.webmanifest.in ${DIR}/manifest.webmanifest @ONLY)
 hashed(VIRDALON_PAGE_MANIFEST manifest.webmanifest)
 
+# The worker's copy, named after the files' versions.
+string(SHA256 VIRDALON_PAGE_KEPT "${VIRDALON_PAGE_START} ${VIRDALON_PAGE_SCRIPT} ${VIRDALON_PAGE_WASM} ${VIRDALON_PAGE_MANIFEST}")
+string(SUBSTRING ${VIRDALON_PAGE_KEPT} 0 16 VIRDALON_PAGE_KEPT)
+set(VIRDALON_PAGE_KEPT virdalon-${VIRDALON_PAGE_KEPT})
+
 # The icon inside the page, for the tab: no browser asks for another.
 execute_process(COMMAND base64 -w0 ${FAVICON} OUTPUT_VARIABLE VIRDALON_PAGE_ICON
                 COMMAND_ERROR_IS_FATAL ANY)

@@ -39,8 +39,10 @@ export async function serve(dir) {
 
 // The page opened in a fresh headless Chromium at the ratio given, its console and requests
 // watched: `problems` collects every console error or warning, every uncaught error and every
-// request that leaves the page's own origin.
-export async function openGame(url, {ratio = 1} = {}) {
+// request that leaves the page's own origin. `viewport` adds to the window's size and ratio
+// (a phone's: isMobile, hasTouch); `before(page)` runs before the page opens; `until` is what
+// the page is opened until (the form shown, by default).
+export async function openGame(url, {ratio = 1, viewport = {}, before, until = '.virdalon-form:not([hidden])'} = {}) {
   const browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
@@ -59,10 +61,11 @@ export async function openGame(url, {ratio = 1} = {}) {
       problems.push(`request outside the page: ${request.url()}`);
   });
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
-  await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
+  await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio, ...viewport});
+  if (before) await before(page);
   const opened = Date.now();
   await page.goto(url, {waitUntil: 'load'});
-  await page.waitForSelector('.virdalon-form:not([hidden])', {timeout: 30000});
+  await page.waitForSelector(until, {timeout: 30000});
   // The first frame: the paint that follows the form's showing, and the frame after it.
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
   return {browser, page, problems, firstFrameMs: Date.now() - opened,

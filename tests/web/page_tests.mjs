@@ -29,9 +29,9 @@ async function expectPicture(page, name) {
 
 // Runs `check(page)` on the page at `url` (the test page, served here, if none), opened as
 // `openGame` does, and then finds that nothing went wrong on its console or in its requests.
-async function withGame(check, {url, ratio} = {}) {
+async function withGame(check, {url, ...options} = {}) {
   const server = url ? null : await h.serve(env('VIRDALON_TEST_PAGE'));
-  const game = await h.openGame(url || server.url, {ratio});
+  const game = await h.openGame(url || server.url, options);
   try {
     await check(game.page);
     assert.deepEqual(game.problems, []);

@@ -12,7 +12,7 @@ var LibraryVirdalonPage = {
     forms: {},         // the forms by element id: {root, layer, canvas, ctx, texts, live, ...}
     form: null,        // the form shown: the one fitted to the page
     measure: null,     // a context that only measures text
-    saves: 0,          // the canvas states saved and not yet restored
+    saves: [],         // the contexts whose states were saved and not yet restored
     paintPending: false,
     wake: {deadline: null, timer: 0, channel: null},
     painted: false,
@@ -34,15 +34,16 @@ var LibraryVirdalonPage = {
     },
     Describe: function(error) {
       if (error instanceof Error) return error.message || String(error);
-      if (typeof error === 'number') return 'Unknown exception';  // a C++ one that escaped
+      // A C++ exception that no handler caught: the page's own, raised by Guard, or another.
+      if (typeof error === 'number') return VW.raised || 'Unknown exception';
       return String(error);
     },
 
-    // An entry from the page into the program: a click, a paint, a wake-up, a new size. An
-    // error thrown in the page's own half (a JavaScript import) is no C++ exception: it
-    // passes the layer's handlers and the destructors between, and would end the task. It
-    // is caught here, the program's stack and the canvas's states put back as they were
-    // before the entry, and shown on the error display; the program goes on.
+    // An entry from the page into the program: a click, a paint, a wake-up, a new size. What
+    // no handler of the layer caught (an error in painting, which no handler runs; one in the
+    // page's own half outside any call) ends here, not in the browser's task: the program's
+    // stack and the canvas's states are put back as they were before the entry, the error is
+    // shown on the error display (before the first frame, in the page), and the program goes on.
     Enter: function(what) {
       var stack = stackSave();
       try {
@@ -50,25 +51,36 @@ var LibraryVirdalonPage = {
         return true;
       } catch (error) {
         stackRestore(stack);
-        for (var id in VW.forms) {
-          while (VW.saves > 0) {
-            VW.forms[id].ctx.restore();
-            --VW.saves;
-          }
-        }
-        VW.saves = 0;
-        if (!VW.painted) VW.StartFailed(error);
-        else VW.ShowError(document.title, VW.Describe(error));
+        while (VW.saves.length) VW.saves.pop().restore();
+        var text = VW.Describe(error);
+        VW.raised = '';
+        if (!VW.painted) VW.StartFailed(new Error(text));
+        else VW.ShowError(document.title, text);
         return false;
       }
     },
+    // A call from the program into the page. An error thrown in it is raised in the program as
+    // a C++ exception, so that the handler it came from is ended as the layer ends any: through
+    // its destructors and to the error display (a C++ exception passing through is let be).
+    Guard: function(call, args) {
+      try {
+        return call.apply(null, args);
+      } catch (error) {
+        if (typeof error === 'number') throw error;
+        var text = VW.raised = VW.Describe(error);
+        var size = lengthBytesUTF8(text) + 1, at = stackAlloc(size);
+        stringToUTF8(text, at, size);
+        Module['_virdalon_web_raise'](at);
+      }
+    },
+    raised: '',  // the message of the last error raised from the page
     Save: function(context) {
       context.save();
-      ++VW.saves;
+      VW.saves.push(context);
     },
     Restore: function(context) {
       context.restore();
-      --VW.saves;
+      VW.saves.pop();
     },
 
     LoadCarried: function() {
@@ -346,281 +358,312 @@ var LibraryVirdalonPage = {
       dialog.showModal();
     },
     errors: 0,
-  },
 
-  vw_carried_picture_size: function(name, size) {
-    var picture = VW.decoded[UTF8ToString(name)];
-    if (!picture) return 0;
-    HEAP32[size >> 2] = picture.width;
-    HEAP32[(size >> 2) + 1] = picture.height;
-    return 1;
-  },
+    // The page's calls, as vcl/web/WebPage.h declares them; each is reached through Guard.
+    vw_carried_picture_size: function(name, size) {
+      var picture = VW.decoded[UTF8ToString(name)];
+      if (!picture) return 0;
+      HEAP32[size >> 2] = picture.width;
+      HEAP32[(size >> 2) + 1] = picture.height;
+      return 1;
+    },
 
-  vw_carried_picture_pixels: function(name, pixels) {
-    var picture = VW.decoded[UTF8ToString(name)];
-    var data = picture.data, out = pixels >> 2;
-    for (var i = 0, n = picture.width * picture.height; i < n; ++i) {
-      HEAPU32[out + i] =
-          (0xFF000000 | (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2]) >>> 0;
-    }
-  },
+    vw_carried_picture_pixels: function(name, pixels) {
+      var picture = VW.decoded[UTF8ToString(name)];
+      var data = picture.data, out = pixels >> 2;
+      for (var i = 0, n = picture.width * picture.height; i < n; ++i) {
+        HEAPU32[out + i] =
+            (0xFF000000 | (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2]) >>> 0;
+      }
+    },
 
-  // The picture's pixels, kept beside its canvas for enlarging without reading the canvas back.
-  vw_picture: function(pixels, width, height) {
-    var canvas = document.createElement('canvas');
-    canvas.width = width;
-    canvas.height = height;
-    var context = canvas.getContext('2d');
-    var image = context.createImageData(width, height);
-    var data = image.data, from = pixels >> 2;
-    for (var i = 0, n = width * height; i < n; ++i) {
-      var pixel = HEAPU32[from + i];
-      data[4 * i] = (pixel >> 16) & 0xFF;
-      data[4 * i + 1] = (pixel >> 8) & 0xFF;
-      data[4 * i + 2] = pixel & 0xFF;
-      data[4 * i + 3] = 0xFF;
-    }
-    context.putImageData(image, 0, 0);
-    VW.pictures.push({canvas: canvas, width: width, height: height,
-                      pixels: new Uint32Array(data.buffer, data.byteOffset, width * height),
-                      enlarged: null, enlargedKey: null});
-    return VW.pictures.length - 1;
-  },
-
-  vw_text_extent: function(text, file, px, bold, size) {
-    if (!VW.measure) VW.measure = document.createElement('canvas').getContext('2d');
-    var context = VW.measure;
-    context.font = VW.Font(VW.FaceFamily(UTF8ToString(file)), px, bold);
-    var metrics = context.measureText(UTF8ToString(text));
-    HEAP32[size >> 2] = Math.round(metrics.width);
-    HEAP32[(size >> 2) + 1] =
-        Math.round(metrics.fontBoundingBoxAscent) + Math.round(metrics.fontBoundingBoxDescent);
-  },
-
-  vw_create: function(kind, parent, name) {
-    var element;
-    var id = VW.elements.length;
-    if (kind === 0) {
-      element = document.createElement('div');
-      element.className = 'virdalon-form';
-      element.hidden = true;
+    // The picture's pixels, kept beside its canvas for enlarging without reading the canvas back.
+    vw_picture: function(pixels, width, height) {
       var canvas = document.createElement('canvas');
-      canvas.setAttribute('aria-hidden', 'true');
-      // The controls in the form's pixels, scaled as the board is.
-      var layer = document.createElement('div');
-      layer.className = 'virdalon-layer';
-      var texts = document.createElement('div');
-      texts.className = 'virdalon-texts';
-      var live = document.createElement('div');
-      live.className = 'virdalon-live';
-      live.setAttribute('role', 'status');
-      live.setAttribute('aria-live', 'polite');
-      layer.append(texts);
-      element.append(canvas, layer, live);
-      // Opaque, and drawn as soon as painted rather than through every step of the page's
-      // compositing: a race's frames cost the renderer about a third less.
-      var context = canvas.getContext('2d', {alpha: false, desynchronized: true});
-      VW.forms[id] = {root: element, layer: layer, canvas: canvas, ctx: context, texts: texts,
-                      live: live, width: 0, height: 0, scaleX: 1, scaleY: 1};
-      if (!VW.form) VW.form = VW.forms[id];
-    } else if (kind === 1) {
-      element = document.createElement('button');
-      element.type = 'button';
-      element.className = 'virdalon-button';
-    } else {
-      element = document.createElement('div');
-      element.className = 'virdalon-panel';
-    }
-    element.dataset.name = UTF8ToString(name);
-    VW.elements.push(element);
-    if (kind === 1) {
-      element.addEventListener('click', function() {
-        VW.Enter(function() { Module['_virdalon_web_click'](id); });
-      });
-    }
-    if (parent) (VW.forms[parent] ? VW.forms[parent].layer : VW.elements[parent]).appendChild(element);
-    return id;
+      canvas.width = width;
+      canvas.height = height;
+      var context = canvas.getContext('2d');
+      var image = context.createImageData(width, height);
+      var data = image.data, from = pixels >> 2;
+      for (var i = 0, n = width * height; i < n; ++i) {
+        var pixel = HEAPU32[from + i];
+        data[4 * i] = (pixel >> 16) & 0xFF;
+        data[4 * i + 1] = (pixel >> 8) & 0xFF;
+        data[4 * i + 2] = pixel & 0xFF;
+        data[4 * i + 3] = 0xFF;
+      }
+      context.putImageData(image, 0, 0);
+      VW.pictures.push({canvas: canvas, width: width, height: height,
+                        pixels: new Uint32Array(data.buffer, data.byteOffset, width * height),
+                        enlarged: null, enlargedKey: null});
+      return VW.pictures.length - 1;
+    },
+
+    vw_text_extent: function(text, file, px, bold, size) {
+      if (!VW.measure) VW.measure = document.createElement('canvas').getContext('2d');
+      var context = VW.measure;
+      context.font = VW.Font(VW.FaceFamily(UTF8ToString(file)), px, bold);
+      var metrics = context.measureText(UTF8ToString(text));
+      HEAP32[size >> 2] = Math.round(metrics.width);
+      HEAP32[(size >> 2) + 1] =
+          Math.round(metrics.fontBoundingBoxAscent) + Math.round(metrics.fontBoundingBoxDescent);
+    },
+
+    vw_create: function(kind, parent, name) {
+      var element;
+      var id = VW.elements.length;
+      if (kind === 0) {
+        element = document.createElement('div');
+        element.className = 'virdalon-form';
+        element.hidden = true;
+        var canvas = document.createElement('canvas');
+        canvas.setAttribute('aria-hidden', 'true');
+        // The controls in the form's pixels, scaled as the board is.
+        var layer = document.createElement('div');
+        layer.className = 'virdalon-layer';
+        var texts = document.createElement('div');
+        texts.className = 'virdalon-texts';
+        var live = document.createElement('div');
+        live.className = 'virdalon-live';
+        live.setAttribute('role', 'status');
+        live.setAttribute('aria-live', 'polite');
+        layer.append(texts);
+        element.append(canvas, layer, live);
+        // Opaque, and drawn as soon as painted rather than through every step of the page's
+        // compositing: a race's frames cost the renderer about a third less.
+        var context = canvas.getContext('2d', {alpha: false, desynchronized: true});
+        VW.forms[id] = {root: element, layer: layer, canvas: canvas, ctx: context, texts: texts,
+                        live: live, width: 0, height: 0, scaleX: 1, scaleY: 1};
+        if (!VW.form) VW.form = VW.forms[id];
+      } else if (kind === 1) {
+        element = document.createElement('button');
+        element.type = 'button';
+        element.className = 'virdalon-button';
+      } else {
+        element = document.createElement('div');
+        element.className = 'virdalon-panel';
+      }
+      element.dataset.name = UTF8ToString(name);
+      VW.elements.push(element);
+      if (kind === 1) {
+        element.addEventListener('click', function() {
+          VW.Enter(function() { Module['_virdalon_web_click'](id); });
+        });
+      }
+      if (parent) (VW.forms[parent] ? VW.forms[parent].layer : VW.elements[parent]).appendChild(element);
+      return id;
+    },
+
+    vw_destroy: function(id) {
+      var element = VW.elements[id];
+      if (!element) return;
+      element.remove();
+      VW.elements[id] = null;
+      if (VW.forms[id]) {
+        if (VW.form === VW.forms[id]) VW.form = null;
+        delete VW.forms[id];
+      }
+    },
+
+    vw_bounds: function(id, left, top, width, height) {
+      var element = VW.elements[id], form = VW.forms[id];
+      if (form) {
+        // The page places the form: fitted to the view, whatever the desktop's frame position.
+        form.layer.style.width = width + 'px';
+        form.layer.style.height = height + 'px';
+        form.width = width;
+        form.height = height;
+        form.fitted = false;
+        if (form === VW.form) VW.Fit();
+        return;
+      }
+      element.style.left = left + 'px';
+      element.style.top = top + 'px';
+      element.style.width = width + 'px';
+      element.style.height = height + 'px';
+    },
+
+    vw_visible: function(id, visible) {
+      if (!VW.forms[id]) VW.elements[id].hidden = !visible;
+    },
+
+    vw_caption: function(id, text) {
+      var element = VW.elements[id];
+      if (VW.forms[id]) document.title = UTF8ToString(text);
+      else if (element.tagName === 'BUTTON') element.textContent = UTF8ToString(text);
+    },
+
+    vw_font: function(id, file, px, bold) {
+      VW.elements[id].style.font = VW.Font(VW.FaceFamily(UTF8ToString(file)), px, bold);
+    },
+
+    vw_focused: function(id) { return document.activeElement === VW.elements[id] ? 1 : 0; },
+
+    vw_focus: function(id) { VW.elements[id].focus(); },
+
+    // Tab follows the document's order: the children go in the chain's order.
+    vw_tab_order: function(ids, count) {
+      for (var i = 0; i < count; ++i) {
+        var element = VW.elements[HEAP32[(ids >> 2) + i]];
+        if (element) element.parentNode.appendChild(element);
+      }
+    },
+
+    vw_icon: function(name) {
+      var picture = VW.decoded[UTF8ToString(name)];
+      if (!picture || !/\.png$/.test(UTF8ToString(name))) return;
+      var link = document.createElement('link');
+      link.rel = 'icon';
+      link.type = 'image/png';
+      link.sizes = picture.width + 'x' + picture.height;
+      link.href = URL.createObjectURL(new Blob([picture.bytes], {type: 'image/png'}));
+      document.head.appendChild(link);
+    },
+
+    vw_show: function(id) {
+      var element = VW.elements[id], form = VW.forms[id];
+      if (!element.isConnected) (document.getElementById('virdalon') || document.body).appendChild(element);
+      element.hidden = false;
+      if (form && !form.watched) {
+        form.watched = true;
+        VW.form = form;
+        VW.Fit();
+        VW.WatchRatio();
+        window.addEventListener('resize', function() { if (VW.Unfitted()) VW.Fit(); });
+      }
+    },
+
+    // The last window closed: the program has ended. A page that a script opened closes; any
+    // other shows that the game is over, with a way back, and takes the focus there, so that a
+    // screen reader says it.
+    vw_close: function(id) {
+      var element = VW.elements[id];
+      element.hidden = true;
+      VW.WakeAt(null);
+      // Only a window that a script opened may close itself; any other would say so.
+      if (window.opener) window.close();
+      var ended = document.getElementById('virdalon-ended');
+      if (ended) {
+        ended.hidden = false;
+        ended.focus();
+      }
+    },
+
+    // What assistive technology reads for a graphic control: its text, where it shows, in the
+    // row of the line it stands on. A text that changes is said with its row.
+    vw_control_text: function(key, name, text, left, top, width, height) {
+      var form = VW.form;
+      if (!form) return;
+      var node = VW.texts.get(key), said = UTF8ToString(text);
+      var changed = node && node.textContent !== said;
+      if (!node) {
+        node = document.createElement('div');
+        node.dataset.name = UTF8ToString(name);
+        VW.texts.set(key, node);
+      }
+      VW.InRow(VW.Row(form, top, height), node, left);
+      node.textContent = said;
+      node.style.left = left + 'px';
+      node.style.top = top + 'px';
+      node.style.width = width + 'px';
+      node.style.height = height + 'px';
+      if (changed) VW.Announce(form, node.parentNode);
+    },
+
+    vw_request_paint: function() { VW.RequestPaint(); },
+
+    vw_paint_begin: function(form, rects, count) {
+      var f = VW.forms[form], context = f.ctx;
+      VW.Save(context);
+      context.beginPath();
+      for (var i = 0; i < count; ++i) {
+        var r = (rects >> 2) + 4 * i;
+        VW.DeviceRect(f, context, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+      }
+      context.clip();
+    },
+
+    vw_paint_end: function(form) { VW.Restore(VW.forms[form].ctx); },
+
+    vw_fill: function(form, left, top, right, bottom, rgb) {
+      var f = VW.forms[form], context = f.ctx;
+      context.fillStyle = VW.Css(rgb);
+      var x = VW.DeviceX(f, left), y = VW.DeviceY(f, top);
+      context.fillRect(x, y, VW.DeviceX(f, right) - x, VW.DeviceY(f, bottom) - y);
+    },
+
+    // The part of the picture at whole device pixels, each of its pixels a block of them, copied
+    // one to one from the picture enlarged as a whole where the whole picture stands: a part
+    // repainted shows the very device pixels that the whole did, at any ratio.
+    vw_draw: function(form, picture, sx, sy, width, height, x, y) {
+      var f = VW.forms[form];
+      var ox = VW.DeviceX(f, x - sx), oy = VW.DeviceY(f, y - sy);
+      var left = VW.DeviceX(f, x), top = VW.DeviceY(f, y);
+      var right = VW.DeviceX(f, x + width), bottom = VW.DeviceY(f, y + height);
+      f.ctx.drawImage(VW.Enlarged(f, picture), left - ox, top - oy, right - left, bottom - top,
+                      left, top, right - left, bottom - top);
+    },
+
+    // Text at the screen's own resolution, its line's top at x, y.
+    vw_text_out: function(form, x, y, text, file, px, bold, rgb) {
+      var f = VW.forms[form], context = f.ctx;
+      VW.Save(context);
+      context.setTransform(f.scaleX, 0, 0, f.scaleY, 0, 0);
+      context.font = VW.Font(VW.FaceFamily(UTF8ToString(file)), px, bold);
+      context.fillStyle = VW.Css(rgb);
+      context.textBaseline = 'alphabetic';
+      var line = UTF8ToString(text);
+      var ascent = Math.round(context.measureText(line).fontBoundingBoxAscent);
+      context.fillText(line, x, y + ascent);
+      VW.Restore(context);
+    },
+
+    vw_clip: function(form, left, top, right, bottom) {
+      var f = VW.forms[form], context = f.ctx;
+      VW.Save(context);
+      context.beginPath();
+      VW.DeviceRect(f, context, left, top, right, bottom);
+      context.clip();
+    },
+
+    vw_unclip: function(form) { VW.Restore(VW.forms[form].ctx); },
+
+    vw_wake_at: function(deadline) { VW.WakeAt(deadline < 0 ? null : deadline); },
+
+    vw_show_error: function(title, message) {
+      VW.ShowError(UTF8ToString(title), UTF8ToString(message));
+    },
   },
 
-  vw_destroy: function(id) {
-    var element = VW.elements[id];
-    if (!element) return;
-    element.remove();
-    VW.elements[id] = null;
-    if (VW.forms[id]) {
-      if (VW.form === VW.forms[id]) VW.form = null;
-      delete VW.forms[id];
-    }
-  },
-
-  vw_bounds: function(id, left, top, width, height) {
-    var element = VW.elements[id], form = VW.forms[id];
-    if (form) {
-      // The page places the form: fitted to the view, whatever the desktop's frame position.
-      form.layer.style.width = width + 'px';
-      form.layer.style.height = height + 'px';
-      form.width = width;
-      form.height = height;
-      form.fitted = false;
-      if (form === VW.form) VW.Fit();
-      return;
-    }
-    element.style.left = left + 'px';
-    element.style.top = top + 'px';
-    element.style.width = width + 'px';
-    element.style.height = height + 'px';
-  },
-
-  vw_visible: function(id, visible) {
-    if (!VW.forms[id]) VW.elements[id].hidden = !visible;
-  },
-
-  vw_caption: function(id, text) {
-    var element = VW.elements[id];
-    if (VW.forms[id]) document.title = UTF8ToString(text);
-    else if (element.tagName === 'BUTTON') element.textContent = UTF8ToString(text);
-  },
-
-  vw_font: function(id, file, px, bold) {
-    VW.elements[id].style.font = VW.Font(VW.FaceFamily(UTF8ToString(file)), px, bold);
-  },
-
-  vw_focused: function(id) { return document.activeElement === VW.elements[id] ? 1 : 0; },
-
-  vw_focus: function(id) { VW.elements[id].focus(); },
-
-  // Tab follows the document's order: the children go in the chain's order.
-  vw_tab_order: function(ids, count) {
-    for (var i = 0; i < count; ++i) {
-      var element = VW.elements[HEAP32[(ids >> 2) + i]];
-      if (element) element.parentNode.appendChild(element);
-    }
-  },
-
-  vw_icon: function(name) {
-    var picture = VW.decoded[UTF8ToString(name)];
-    if (!picture || !/\.png$/.test(UTF8ToString(name))) return;
-    var link = document.createElement('link');
-    link.rel = 'icon';
-    link.type = 'image/png';
-    link.sizes = picture.width + 'x' + picture.height;
-    link.href = URL.createObjectURL(new Blob([picture.bytes], {type: 'image/png'}));
-    document.head.appendChild(link);
-  },
-
-  vw_show: function(id) {
-    var element = VW.elements[id], form = VW.forms[id];
-    if (!element.isConnected) (document.getElementById('virdalon') || document.body).appendChild(element);
-    element.hidden = false;
-    if (form && !form.watched) {
-      form.watched = true;
-      VW.form = form;
-      VW.Fit();
-      VW.WatchRatio();
-      window.addEventListener('resize', function() { if (VW.Unfitted()) VW.Fit(); });
-    }
-  },
-
-  // The last window closed: the program has ended. A page that a script opened closes; any
-  // other shows that the game is over, with a way back, and takes the focus there, so that a
-  // screen reader says it.
-  vw_close: function(id) {
-    var element = VW.elements[id];
-    element.hidden = true;
-    VW.WakeAt(null);
-    // Only a window that a script opened may close itself; any other would say so.
-    if (window.opener) window.close();
-    var ended = document.getElementById('virdalon-ended');
-    if (ended) {
-      ended.hidden = false;
-      ended.focus();
-    }
-  },
-
-  // What assistive technology reads for a graphic control: its text, where it shows, in the
-  // row of the line it stands on. A text that changes is said with its row.
-  vw_control_text: function(key, name, text, left, top, width, height) {
-    var form = VW.form;
-    if (!form) return;
-    var node = VW.texts.get(key), said = UTF8ToString(text);
-    var changed = node && node.textContent !== said;
-    if (!node) {
-      node = document.createElement('div');
-      node.dataset.name = UTF8ToString(name);
-      VW.texts.set(key, node);
-    }
-    VW.InRow(VW.Row(form, top, height), node, left);
-    node.textContent = said;
-    node.style.left = left + 'px';
-    node.style.top = top + 'px';
-    node.style.width = width + 'px';
-    node.style.height = height + 'px';
-    if (changed) VW.Announce(form, node.parentNode);
-  },
-
-  vw_request_paint: function() { VW.RequestPaint(); },
-
-  vw_paint_begin: function(form, rects, count) {
-    var f = VW.forms[form], context = f.ctx;
-    VW.Save(context);
-    context.beginPath();
-    for (var i = 0; i < count; ++i) {
-      var r = (rects >> 2) + 4 * i;
-      VW.DeviceRect(f, context, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
-    }
-    context.clip();
-  },
-
-  vw_paint_end: function(form) { VW.Restore(VW.forms[form].ctx); },
-
-  vw_fill: function(form, left, top, right, bottom, rgb) {
-    var f = VW.forms[form], context = f.ctx;
-    context.fillStyle = VW.Css(rgb);
-    var x = VW.DeviceX(f, left), y = VW.DeviceY(f, top);
-    context.fillRect(x, y, VW.DeviceX(f, right) - x, VW.DeviceY(f, bottom) - y);
-  },
-
-  // The part of the picture at whole device pixels, each of its pixels a block of them, copied
-  // one to one from the picture enlarged as a whole where the whole picture stands: a part
-  // repainted shows the very device pixels that the whole did, at any ratio.
-  vw_draw: function(form, picture, sx, sy, width, height, x, y) {
-    var f = VW.forms[form];
-    var ox = VW.DeviceX(f, x - sx), oy = VW.DeviceY(f, y - sy);
-    var left = VW.DeviceX(f, x), top = VW.DeviceY(f, y);
-    var right = VW.DeviceX(f, x + width), bottom = VW.DeviceY(f, y + height);
-    f.ctx.drawImage(VW.Enlarged(f, picture), left - ox, top - oy, right - left, bottom - top,
-                    left, top, right - left, bottom - top);
-  },
-
-  // Text at the screen's own resolution, its line's top at x, y.
-  vw_text_out: function(form, x, y, text, file, px, bold, rgb) {
-    var f = VW.forms[form], context = f.ctx;
-    VW.Save(context);
-    context.setTransform(f.scaleX, 0, 0, f.scaleY, 0, 0);
-    context.font = VW.Font(VW.FaceFamily(UTF8ToString(file)), px, bold);
-    context.fillStyle = VW.Css(rgb);
-    context.textBaseline = 'alphabetic';
-    var line = UTF8ToString(text);
-    var ascent = Math.round(context.measureText(line).fontBoundingBoxAscent);
-    context.fillText(line, x, y + ascent);
-    VW.Restore(context);
-  },
-
-  vw_clip: function(form, left, top, right, bottom) {
-    var f = VW.forms[form], context = f.ctx;
-    VW.Save(context);
-    context.beginPath();
-    VW.DeviceRect(f, context, left, top, right, bottom);
-    context.clip();
-  },
-
-  vw_unclip: function(form) { VW.Restore(VW.forms[form].ctx); },
-
-  vw_wake_at: function(deadline) { VW.WakeAt(deadline < 0 ? null : deadline); },
-
-  vw_show_error: function(title, message) {
-    VW.ShowError(UTF8ToString(title), UTF8ToString(message));
-  },
+  // Each call from the program into the page: an error thrown here is raised in the program as
+  // a C++ exception, which the layer's handlers catch and destructors unwind.
+  vw_carried_picture_size: function() { return VW.Guard(VW.vw_carried_picture_size, arguments); },
+  vw_carried_picture_pixels: function() { return VW.Guard(VW.vw_carried_picture_pixels, arguments); },
+  vw_picture: function() { return VW.Guard(VW.vw_picture, arguments); },
+  vw_text_extent: function() { return VW.Guard(VW.vw_text_extent, arguments); },
+  vw_create: function() { return VW.Guard(VW.vw_create, arguments); },
+  vw_destroy: function() { return VW.Guard(VW.vw_destroy, arguments); },
+  vw_bounds: function() { return VW.Guard(VW.vw_bounds, arguments); },
+  vw_visible: function() { return VW.Guard(VW.vw_visible, arguments); },
+  vw_caption: function() { return VW.Guard(VW.vw_caption, arguments); },
+  vw_font: function() { return VW.Guard(VW.vw_font, arguments); },
+  vw_focused: function() { return VW.Guard(VW.vw_focused, arguments); },
+  vw_focus: function() { return VW.Guard(VW.vw_focus, arguments); },
+  vw_tab_order: function() { return VW.Guard(VW.vw_tab_order, arguments); },
+  vw_icon: function() { return VW.Guard(VW.vw_icon, arguments); },
+  vw_show: function() { return VW.Guard(VW.vw_show, arguments); },
+  vw_close: function() { return VW.Guard(VW.vw_close, arguments); },
+  vw_control_text: function() { return VW.Guard(VW.vw_control_text, arguments); },
+  vw_request_paint: function() { return VW.Guard(VW.vw_request_paint, arguments); },
+  vw_paint_begin: function() { return VW.Guard(VW.vw_paint_begin, arguments); },
+  vw_paint_end: function() { return VW.Guard(VW.vw_paint_end, arguments); },
+  vw_fill: function() { return VW.Guard(VW.vw_fill, arguments); },
+  vw_draw: function() { return VW.Guard(VW.vw_draw, arguments); },
+  vw_text_out: function() { return VW.Guard(VW.vw_text_out, arguments); },
+  vw_clip: function() { return VW.Guard(VW.vw_clip, arguments); },
+  vw_unclip: function() { return VW.Guard(VW.vw_unclip, arguments); },
+  vw_wake_at: function() { return VW.Guard(VW.vw_wake_at, arguments); },
+  vw_show_error: function() { return VW.Guard(VW.vw_show_error, arguments); },
 };
 
 autoAddDeps(LibraryVirdalonPage, '$VW');

@@ -94,16 +94,19 @@
     return WebAssembly.instantiateStreaming(fetched.stream, imports).catch(fromBytes);
   }
 
+  function missing(error) {
+    fail(location.protocol === 'file:' ? messages.file : messages.missing, error);
+  }
   var module = fetchModule();
-  module.catch(function(error) { fail(messages.missing, error); });
+  module.catch(missing);
 
   var code = document.createElement('script');
   code.src = script.dataset.module;
-  code.onerror = function() { fail(messages.missing, code.src); };
+  code.onerror = function() { missing(code.src); };
   code.onload = function() {
     var factory = window[script.dataset.factory];
     if (typeof factory !== 'function') {
-      fail(messages.missing, code.src);
+      missing(code.src);
       return;
     }
     factory({
@@ -111,7 +114,8 @@
         module.then(function(fetched) { return instantiate(fetched, imports); })
             .then(function(result) { done(result.instance, result.module); })
             .catch(function(error) {
-              fail(error instanceof WebAssembly.CompileError ? messages.old : messages.missing, error);
+              if (error instanceof WebAssembly.CompileError) fail(messages.old, error);
+              else missing(error);
             });
         return {};
       },
@@ -129,9 +133,18 @@
   };
   document.body.appendChild(code);
 
-  // The page's files kept by a worker of its own, once the game plays.
+  // The page's files kept by a worker of its own, once the game plays; the module kept from the
+  // bytes fetched here, so that the worker need not fetch it again.
   function keepOffline() {
-    if (!('serviceWorker' in navigator) || !script.dataset.worker) return;
-    navigator.serviceWorker.register(script.dataset.worker).catch(function() {});
+    if (!('serviceWorker' in navigator) || !window.caches || !script.dataset.worker) return;
+    module.then(function(fetched) { return fetched.bytes; }).then(function(bytes) {
+      var copy = new Response(bytes, {headers: {'Content-Type': 'application/wasm'}});
+      return caches.open(script.dataset.kept).then(function(kept) {
+        return kept.put(script.dataset.wasm, copy);
+      });
+    }).then(function() {
+      module = null;
+      return navigator.serviceWorker.register(script.dataset.worker);
+    }).catch(function() {});
   }
 })();
