@@ -125,19 +125,29 @@ export function pressTimes(lines) {
   return lines.filter((line) => / press$/.test(line)).map((line) => Number(line.split(' ')[0]));
 }
 
-// Where the board stands on the page, in its CSS pixels, and how many of them a form's pixel takes.
+// Where the board stands on the page, in its CSS pixels, how many of them a form's pixel takes,
+// and the page's ratio.
 export function board(page) {
   return page.evaluate(() => {
     const r = document.querySelector('.virdalon-form').getBoundingClientRect();
-    return {x: r.left, y: r.top, width: r.width, height: r.height, scale: r.width / 940};
+    return {x: r.left, y: r.top, width: r.width, height: r.height, scale: r.width / 940,
+            ratio: window.devicePixelRatio};
   });
 }
 
-// The client area as the screen shows it, in device pixels.
+// The client area as the screen shows it, in device pixels: the board cut from the whole view
+// at the device pixels where it stands (a clip would be rounded to the page's pixels).
 export async function screenshot(page) {
-  const {x, y, width, height} = await board(page);
-  const png = await page.screenshot({type: 'png', clip: {x, y, width, height}});
-  return decodePng(Buffer.from(png));
+  const {x, y, width, height, ratio} = await board(page);
+  const view = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+  const left = Math.round(x * ratio), top = Math.round(y * ratio);
+  const cut = {width: Math.round(width * ratio), height: Math.round(height * ratio)};
+  cut.pixels = new Uint32Array(cut.width * cut.height);
+  for (let row = 0; row < cut.height; ++row) {
+    const from = (top + row) * view.width + left;
+    cut.pixels.set(view.pixels.subarray(from, from + cut.width), row * cut.width);
+  }
+  return cut;
 }
 
 // What the page draws in its own way, left out of the comparison with the Qt references: the

@@ -6,9 +6,10 @@
 // VIRDALON_WEB_ZIP (the zip that make package-web makes, for the case that serves it).
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
-import {mkdtempSync, rmSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {extname, join} from 'node:path';
 
 import * as h from './harness.mjs';
 import {decodePng} from './png.mjs';
@@ -19,6 +20,7 @@ const env = (name) => {
 };
 const references = () => env('VIRDALON_REFERENCES');
 const firstRace = ['2', '4', '5', '3', '1'];
+const clientWidth = h.clientArea.width, clientHeight = h.clientArea.height;
 
 // The picture matches the reference outside what the page draws in its own way.
 async function expectPicture(page, name) {
@@ -42,6 +44,70 @@ async function withGame(check, {url, ...options} = {}) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A copy of the test page without the files named, served here; `types` gives a file's type by
+// its extension, and `requests` collects every path asked for.
+async function servedCopy({without = [], types = {}} = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'virdalon-page-'));
+  cpSync(env('VIRDALON_TEST_PAGE'), dir, {recursive: true});
+  for (const file of without) rmSync(join(dir, file));
+  const known = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+                 '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+                 '.png': 'image/png', ...types};
+  const requests = [];
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://x').pathname;
+    requests.push(path);
+    const file = join(dir, path.endsWith('/') ? path + 'index.html' : path);
+    try {
+      const body = readFileSync(file);
+      response.writeHead(200, {'Content-Type': known[extname(file)] || 'application/octet-stream',
+                               'Content-Length': body.length});
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {dir, requests, url: `http://127.0.0.1:${server.address().port}/`,
+          close: () => {
+            server.close();
+            rmSync(dir, {recursive: true, force: true});
+          }};
+}
+
+// Runs `check`, its failure named by `what`: for the rows of a table of cases.
+async function named(what, check) {
+  try {
+    await check();
+  } catch (error) {
+    error.message = `${what}: ${error.message}`;
+    throw error;
+  }
+}
+
+// What the page says in its own place when the game cannot start, and in what language.
+function startMessage(page) {
+  return page.evaluate(() => {
+    const status = document.getElementById('virdalon-status');
+    const detail = status.querySelector('.virdalon-detail');
+    return {shown: !status.hidden && status.getBoundingClientRect().height > 0, text: status.innerText,
+            lang: detail && detail.closest('[lang]').lang,
+            form: !!document.querySelector('.virdalon-form:not([hidden])')};
+  });
+}
+
+// The text of the first error dialog's parts, and what a screen reader takes for its name and text.
+function dialogTexts(page) {
+  return page.$eval('dialog.virdalon-error[open]', (d) => {
+    const part = (attribute) => document.getElementById(d.getAttribute(attribute));
+    const message = part('aria-describedby');
+    return {name: part('aria-labelledby').textContent, text: message.textContent,
+            lang: message.lang, markup: message.children.length};
+  });
+}
+
 
 // Another tab brought to the front, which hides the page; the function returned shows it again.
 async function anotherTabInFront(page) {
@@ -257,6 +323,200 @@ const cases = {
     } finally {
       python.kill();
       rmSync(dir, {recursive: true, force: true});
+    }
+  },
+
+  // On every screen the board fits the view, kept in shape and centred, nothing to scroll, its
+  // canvas one to one with the screen's pixels, at natural size or whole multiples where the
+  // ratio allows, and the references' pixels; on a phone a tap presses a button at once.
+  async FitsEveryScreen() {
+    const screens = [
+      {width: 1280, height: 800, ratio: 1, natural: true},
+      {width: 1024, height: 600, ratio: 1, natural: true},
+      {width: 1000, height: 600, ratio: 1.5, natural: true},
+      {width: 390, height: 844, ratio: 3, phone: true},
+      {width: 844, height: 390, ratio: 3, phone: true, whole: 2},
+      {width: 360, height: 640, ratio: 2, phone: true},
+      {width: 640, height: 360, ratio: 3, phone: true, whole: 2},
+    ];
+    for (const screen of screens) {
+      const what = `${screen.width} x ${screen.height} at ${screen.ratio}`;
+      const viewport = {width: screen.width, height: screen.height, isMobile: !!screen.phone,
+                        hasTouch: !!screen.phone};
+      await named(what, () => withGame(async (page) => {
+        const at = await h.board(page);
+        const view = await page.evaluate(() => ({
+          width: innerWidth, height: innerHeight, scrollWidth: document.documentElement.scrollWidth,
+          scrollHeight: document.documentElement.scrollHeight, canvas: document.querySelector('canvas').width,
+          canvasBox: document.querySelector('canvas').getBoundingClientRect().width,
+          buttons: [...document.querySelectorAll('.virdalon-button')].map((b) => b.getBoundingClientRect().toJSON()),
+          touch: [...document.querySelectorAll('.virdalon-form, .virdalon-button')]
+              .map((e) => getComputedStyle(e).touchAction),
+        }));
+        const pixel = 1 / screen.ratio + 0.02;
+        assert.ok(view.scrollWidth <= view.width && view.scrollHeight <= view.height, `${what}: scrolls`);
+        assert.ok(at.x >= -0.02 && at.y >= -0.02 && at.x + at.width <= view.width + pixel &&
+                  at.y + at.height <= view.height + pixel, `${what}: the board beyond the view`);
+        for (const b of view.buttons)
+          assert.ok(b.bottom <= view.height && b.right <= view.width, `${what}: a button beyond the view`);
+        // Centred to within the page's pixel, which a board on whole pixels of both may take.
+        assert.ok(Math.abs(at.x - (view.width - at.x - at.width)) <= 2 + pixel &&
+                  Math.abs(at.y - (view.height - at.y - at.height)) <= 2 + pixel, `${what}: not centred`);
+        assert.ok(Math.abs(at.width * clientHeight - at.height * clientWidth) <= clientWidth * pixel,
+                  `${what}: out of shape, ${at.width} x ${at.height}`);
+        // As large as it may be: along one axis it fills the view, unless it stands at its size.
+        const fills = Math.max(at.width / view.width, at.height / view.height);
+        if (!screen.natural) assert.ok(fills >= 0.9, `${what}: fills ${fills} of the view`);
+        // The canvas's pixels are the screen's, and hold the board.
+        assert.equal(view.canvas, Math.round(view.canvasBox * screen.ratio), `${what}: canvas ${view.canvas}`);
+        assert.ok(view.canvas >= Math.round(at.width * screen.ratio), `${what}: canvas ${view.canvas}`);
+        if (screen.natural) assert.equal(Math.round(at.width), clientWidth, what);
+        if (screen.whole) assert.equal(Math.round(at.width * screen.ratio), clientWidth * screen.whole, what);
+        assert.deepEqual(view.touch, view.touch.map(() => 'manipulation'), what);
+        await expectPicture(page, 'first-view.png');
+        if (screen.phone) {
+          await page.tap('[data-name="Button1"]');
+          await h.until('the tap to press', async () => h.pressTimes(await h.trace(page)).length === 1);
+        }
+      }, {ratio: screen.ratio, viewport}));
+    }
+  },
+
+  // Every way the game can fail to start shows a message in the page, in Russian, with what the
+  // browser said marked as English; while the module comes, its progress.
+  async NeverABlankPage() {
+    const ways = [
+      {way: 'the module missing', without: ['virdalon-test.wasm'], says: /программа не загрузилась/,
+       detail: /404/},
+      {way: 'the program missing', without: ['virdalon-test.js'], says: /программа не загрузилась/},
+      {way: 'WebAssembly off', says: /WebAssembly/,
+       before: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; })},
+      {way: 'an error before the first frame', says: /ошибка при запуске/, detail: /no faces here/,
+       before: (page) => page.evaluateOnNewDocument(() => {
+         FontFace.prototype.load = () => Promise.reject(new Error('no faces here'));
+       })},
+      {way: 'a paint failing before the first frame', says: /ошибка при запуске/, detail: /no drawing/,
+       before: (page) => page.evaluateOnNewDocument(() => {
+         CanvasRenderingContext2D.prototype.drawImage = () => { throw new Error('no drawing'); };
+       })},
+      {way: 'opened from a file', file: true, says: /из файла/},
+      {way: 'no script allowed to run', without: ['virdalon-start.js'], says: /скрипты страницы не выполнились/,
+       // The message that the page shows by itself after a while, hurried.
+       before: async (page) => (await page.createCDPSession()).send('Animation.setPlaybackRate', {playbackRate: 100}),
+       until: '#virdalon-stuck', visible: true},
+    ];
+    for (const way of ways) {
+      const copy = await servedCopy({without: way.without});
+      const url = way.file ? `file://${copy.dir}/index.html` : copy.url;
+      const game = await h.openGame(url, {before: way.before, until: way.until || '.virdalon-failed'});
+      try {
+        if (way.visible) await game.page.waitForSelector(way.until, {visible: true});
+        const said = await startMessage(game.page);
+        assert.ok(said.shown && !said.form, `${way.way}: ${JSON.stringify(said)}`);
+        assert.match(said.text, way.says, way.way);
+        if (way.detail) {
+          assert.match(said.text, way.detail, way.way);
+          assert.equal(said.lang, 'en', way.way);
+        }
+        assert.equal(await game.page.evaluate(() => document.documentElement.lang), 'ru');
+      } finally {
+        await game.close();
+        copy.close();
+      }
+    }
+    // A slow link: the module's progress, then the game, and the message gone.
+    const copy = await servedCopy();
+    const slow = async (page) => (await page.createCDPSession()).send('Network.emulateNetworkConditions',
+        {offline: false, latency: 20, downloadThroughput: 150000, uploadThroughput: 150000});
+    const game = await h.openGame(copy.url, {before: slow, until: '#virdalon-progress[max]'});
+    try {
+      await h.until('progress shown', () => game.page.evaluate(() => {
+        const bar = document.getElementById('virdalon-progress');
+        return bar.value > 0 && bar.value < bar.max && bar.getBoundingClientRect().width > 0;
+      }), 30000, 20);
+      await game.page.waitForSelector('.virdalon-form:not([hidden])', {timeout: 30000});
+      await game.page.waitForSelector('#virdalon-status', {hidden: true});
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+      copy.close();
+    }
+  },
+
+  // Each paint paints what changed since the last: no paint in a race repaints more than the
+  // five runners' strips and the five places.
+  EachPaintPaintsWhatChanged() {
+    return withGame(async (page) => {
+      await page.evaluate(() => {
+        window.painted = [];
+        const paint = Module._virdalon_web_paint;
+        Module._virdalon_web_paint = () => {
+          const before = Module._virdalon_test_painted_area();
+          paint();
+          window.painted.push(Module._virdalon_test_painted_area() - before);
+        };
+      });
+      await page.click('[data-name="Button1"]');
+      await h.untilFinished(page);
+      const painted = await page.evaluate(() => window.painted);
+      const most = 5 * (48 + 10) * 48 + 5 * 98 * 24;
+      assert.ok(painted.length > 20, `${painted.length} paints`);
+      assert.ok(Math.max(...painted) <= most, `paints of ${painted.join(' ')} pixels`);
+      await expectPicture(page, 'finished.png');
+    });
+  },
+
+  // An error in the page's half, in each way the page enters the program, is shown on the error
+  // display, its message as text; the program goes on, its canvas's states and its race whole.
+  async PageErrorsShownAndTheGameGoesOn() {
+    const message = 'a <b>bold</b> & <i>odd</i> failure';
+    const once = (what) => `(() => {
+      const [owner, name] = ${what};
+      const real = owner[name];
+      owner[name] = function() {
+        owner[name] = real;
+        throw new Error(${JSON.stringify(message)});
+      };
+    })()`;
+    const paintRequest = once('[window, "queueMicrotask"]');
+    const entries = [
+      // In a paint, between its clip's save and restore: the race is not touched.
+      {entry: 'a paint', afterPress: once('[CanvasRenderingContext2D.prototype, "drawImage"]'),
+       replay: true},
+      // In a click on the start button mid-race, as the runners go back: the rest of its
+      // handler is skipped, and the next click starts the race again.
+      {entry: 'a click', beforePress: paintRequest, midRace: true, again: true},
+      // In a wake-up, as a runner's step asks for a paint: the rest of that step is skipped.
+      {entry: 'a wake-up', afterPress: paintRequest},
+    ];
+    for (const {entry, beforePress, afterPress, midRace, again, replay} of entries) {
+      await named(entry, () => withGame(async (page) => {
+        if (midRace) {
+          await page.click('[data-name="Button1"]');
+          await sleep(500);
+        }
+        if (beforePress) await page.evaluate(beforePress);
+        await page.click('[data-name="Button1"]');
+        if (afterPress) await page.evaluate(afterPress);
+        await page.waitForSelector('dialog.virdalon-error[open]');
+        assert.deepEqual(await dialogTexts(page), {name: 'Вирдалон', text: message, lang: 'en', markup: 0},
+                         entry);
+        await page.click('dialog.virdalon-error button');
+        await page.waitForSelector('dialog.virdalon-error', {hidden: true});
+        if (again) await page.click('[data-name="Button1"]');
+        await h.untilFinished(page);
+        if (replay) {
+          const lines = await h.trace(page);
+          assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
+          await expectPicture(page, 'finished.png');
+        } else {
+          // Whatever the places, the picture is the race's as it ended: nothing left unpainted.
+          const shot = await h.screenshot(page);
+          await page.evaluate(() => Module._virdalon_web_invalidate_all());
+          await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+          assert.deepEqual((await h.screenshot(page)).pixels, shot.pixels, 'repainted whole, it differs');
+        }
+      }));
     }
   },
 };

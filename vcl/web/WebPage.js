@@ -173,8 +173,8 @@ var LibraryVirdalonPage = {
       var scale = VW.Scale(Math.min(width / form.width, height / form.height), ratio);
       var deviceWidth = Math.max(1, Math.round(form.width * scale));
       var deviceHeight = Math.max(1, Math.round(form.height * scale));
-      var left = Math.max(0, Math.round((width * ratio - deviceWidth) / 2)) / ratio;
-      var top = Math.max(0, Math.round((height * ratio - deviceHeight) / 2)) / ratio;
+      var left = VW.Offset((width - deviceWidth / ratio) / 2, ratio);
+      var top = VW.Offset((height - deviceHeight / ratio) / 2, ratio);
       var style = form.root.style;
       style.left = left + 'px';
       style.top = top + 'px';
@@ -182,18 +182,42 @@ var LibraryVirdalonPage = {
       style.height = deviceHeight / ratio + 'px';
       form.layer.style.transform = 'scale(' + deviceWidth / ratio / form.width + ',' +
                                    deviceHeight / ratio / form.height + ')';
+      // The canvas's box in whole page pixels that are whole device pixels too, as Chromium
+      // sizes a layer: the board drawn one to one at its top left, the rest of it white.
+      var boxWidth = VW.Offset(Math.ceil(deviceWidth / ratio - 1e-6), ratio, true);
+      var boxHeight = VW.Offset(Math.ceil(deviceHeight / ratio - 1e-6), ratio, true);
+      form.canvas.style.width = boxWidth + 'px';
+      form.canvas.style.height = boxHeight + 'px';
       form.ratio = ratio;
       form.viewWidth = width;
       form.viewHeight = height;
-      if (form.canvas.width === deviceWidth && form.canvas.height === deviceHeight && form.fitted)
+      var scaleX = deviceWidth / form.width, scaleY = deviceHeight / form.height;
+      var canvasWidth = Math.round(boxWidth * ratio), canvasHeight = Math.round(boxHeight * ratio);
+      if (form.canvas.width === canvasWidth && form.canvas.height === canvasHeight &&
+          form.scaleX === scaleX && form.scaleY === scaleY && form.fitted)
         return;
       form.fitted = true;
-      form.canvas.width = deviceWidth;
-      form.canvas.height = deviceHeight;
-      form.scaleX = deviceWidth / form.width;
-      form.scaleY = deviceHeight / form.height;
+      form.canvas.width = canvasWidth;
+      form.canvas.height = canvasHeight;
+      form.scaleX = scaleX;
+      form.scaleY = scaleY;
       form.ctx.imageSmoothingEnabled = false;
+      form.ctx.fillStyle = '#fff';
+      form.ctx.fillRect(0, 0, canvasWidth, canvasHeight);
       VW.Enter(function() { Module['_virdalon_web_invalidate_all'](); });
+    },
+    // An offset near `at` on a whole page pixel that is also a whole device pixel: Chromium
+    // places a canvas of its own layer at whole page pixels, so that any other would move it
+    // off where its pixels were drawn for.
+    // With `up`, the least such length from `at` on.
+    Offset: function(at, ratio, up) {
+      var near = Math.max(0, Math.round(at));
+      for (var d = 0; d <= 32; ++d) {
+        for (var n = up ? near + d : near - d; n <= near + d; n += Math.max(1, 2 * d)) {
+          if (n >= 0 && Math.abs(n * ratio - Math.round(n * ratio)) < 1e-6) return n;
+        }
+      }
+      return near;
     },
     // Whether the view or the ratio changed since the board was last fitted.
     Unfitted: function() {
@@ -214,41 +238,48 @@ var LibraryVirdalonPage = {
           }, {once: true});
     },
 
-    // The picture at the form's scale, each of its pixels the block of device pixels that
-    // DeviceX and DeviceY give it: drawn one to one, never sampled by the browser. Only the
-    // current scale's is kept: an old one is dropped when the scale changes.
-    Enlarged: function(form, id) {
+    // The picture at the form's scale placed at x, y (the form's pixels), each of its pixels
+    // the block of device pixels that DeviceX and DeviceY give the form's pixel it covers there:
+    // drawn one to one, never sampled by the browser. At a scale that is not whole, where a
+    // picture stands decides its blocks; one copy is kept for each picture, the last one made,
+    // so that a new scale or a runner's step leaves no old ones behind.
+    Enlarged: function(form, id, x, y) {
       var source = VW.pictures[id];
-      var key = form.scaleX + 'x' + form.scaleY;
+      if (form.scaleX === 1 && form.scaleY === 1) return source.canvas;
+      var left = VW.DeviceX(form, x), top = VW.DeviceY(form, y);
+      var key = form.scaleX + 'x' + form.scaleY + '@' + (left - x * form.scaleX).toFixed(6) + ',' +
+                (top - y * form.scaleY).toFixed(6);
       if (source.enlargedKey === key) return source.enlarged;
       source.enlarged = null;
-      source.enlargedKey = key;
-      if (form.scaleX === 1 && form.scaleY === 1) return source.enlarged = source.canvas;
       var width = source.width, height = source.height;
-      var deviceWidth = VW.DeviceX(form, width), deviceHeight = VW.DeviceY(form, height);
-      var canvas = document.createElement('canvas');
+      var deviceWidth = VW.DeviceX(form, x + width) - left;
+      var deviceHeight = VW.DeviceY(form, y + height) - top;
+      var canvas = source.scratch || document.createElement('canvas');
       canvas.width = deviceWidth;
       canvas.height = deviceHeight;
       var context = canvas.getContext('2d');
       var image = context.createImageData(deviceWidth, deviceHeight), to = new Uint32Array(image.data.buffer);
       var pixels = source.pixels;
       var xs = new Int32Array(deviceWidth);
-      for (var x = 0; x < width; ++x)
-        for (var d = VW.DeviceX(form, x); d < VW.DeviceX(form, x + 1); ++d) xs[d] = x;
-      for (var y = 0; y < height; ++y) {
-        for (var dy = VW.DeviceY(form, y); dy < VW.DeviceY(form, y + 1); ++dy) {
-          var row = dy * deviceWidth, sourceRow = y * width;
+      for (var i = 0; i < width; ++i)
+        for (var d = VW.DeviceX(form, x + i) - left; d < VW.DeviceX(form, x + i + 1) - left; ++d) xs[d] = i;
+      for (var j = 0; j < height; ++j) {
+        var sourceRow = j * width;
+        for (var dy = VW.DeviceY(form, y + j) - top; dy < VW.DeviceY(form, y + j + 1) - top; ++dy) {
+          var row = dy * deviceWidth;
           for (var dx = 0; dx < deviceWidth; ++dx) to[row + dx] = pixels[sourceRow + xs[dx]];
         }
       }
       context.putImageData(image, 0, 0);
+      source.scratch = canvas;
+      source.enlargedKey = key;
       return source.enlarged = canvas;
     },
 
     RequestPaint: function() {
       if (VW.paintPending) return;
-      VW.paintPending = true;
       // After whatever the current task delivers: a wake-up's every event is painted at once.
+      // Pending only once it is asked for: a request that failed is made again by the next.
       queueMicrotask(function() {
         VW.paintPending = false;
         if (VW.Unfitted()) VW.Fit();
@@ -259,6 +290,7 @@ var LibraryVirdalonPage = {
           if (Module['onFirstFrame']) Module['onFirstFrame']();
         }
       });
+      VW.paintPending = true;
     },
 
     // The clock's alarm. A timer set from inside a timer's callback would be held to 4 ms at
@@ -600,8 +632,8 @@ var LibraryVirdalonPage = {
       var ox = VW.DeviceX(f, x - sx), oy = VW.DeviceY(f, y - sy);
       var left = VW.DeviceX(f, x), top = VW.DeviceY(f, y);
       var right = VW.DeviceX(f, x + width), bottom = VW.DeviceY(f, y + height);
-      f.ctx.drawImage(VW.Enlarged(f, picture), left - ox, top - oy, right - left, bottom - top,
-                      left, top, right - left, bottom - top);
+      f.ctx.drawImage(VW.Enlarged(f, picture, x - sx, y - sy), left - ox, top - oy, right - left,
+                      bottom - top, left, top, right - left, bottom - top);
     },
 
     // Text at the screen's own resolution, its line's top at x, y.
