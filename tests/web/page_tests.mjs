@@ -71,6 +71,11 @@ async function servedCopy({without = [], types = {}} = {}) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {dir, requests, url: `http://127.0.0.1:${server.address().port}/`,
+          // The host gone: the network, as far as the page can tell.
+          stop: () => {
+            server.close();
+            server.closeAllConnections();
+          },
           close: () => {
             server.close();
             rmSync(dir, {recursive: true, force: true});
@@ -289,6 +294,8 @@ const cases = {
       await page.keyboard.press('Space');
       await page.waitForSelector('.virdalon-form', {hidden: true});
       await page.waitForSelector('#virdalon-ended', {visible: true});
+      // Focus goes to the message, which a screen reader then says.
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'virdalon-ended');
       const steps = (await h.trace(page)).length;
       await sleep(500);
       assert.equal((await h.trace(page)).length, steps, 'steps after the exit');
@@ -518,6 +525,111 @@ const cases = {
         }
       }));
     }
+  },
+
+  // What a screen reader meets: each place read after its lane's caption, the live region saying
+  // each finish with its lane; the texts kept for it unseen, in a contrast theme too.
+  ScreenReaderHearsEachPlaceWithItsLane() {
+    return withGame(async (page) => {
+      const read = [];
+      const walk = (node) => {
+        read.push(`${node.role} ${node.name}`);
+        (node.children || []).forEach(walk);
+      };
+      walk(await page.accessibility.snapshot());
+      const texts = read.filter((line) => /^StaticText /.test(line));
+      for (let lane = 1; lane <= 5; ++lane) {
+        const at = texts.indexOf(`StaticText ${lane} дорожка:`);
+        assert.ok(at >= 0 && texts[at + 1] === 'StaticText ...', `lane ${lane} read as ${texts.join(', ')}`);
+      }
+      // A contrast theme changes the page's own buttons, and nothing else.
+      const buttons = await page.$$eval('.virdalon-button', (all) => all.map((b) => b.getBoundingClientRect().toJSON()));
+      const at = await h.board(page);
+      const outsideButtons = (shot) => shot.pixels.filter((_, i) => {
+        const x = at.x + (i % shot.width) / at.ratio, y = at.y + Math.floor(i / shot.width) / at.ratio;
+        return !buttons.some((b) => x >= b.left - 1 && x < b.right + 1 && y >= b.top - 1 && y < b.bottom + 1);
+      });
+      const plain = outsideButtons(await h.screenshot(page));
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
+      assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches));
+      const forced = outsideButtons(await h.screenshot(page));
+      assert.ok(forced.every((pixel, i) => pixel === plain[i]), 'the texts for screen readers are seen');
+      await cdp.send('Emulation.setEmulatedMedia', {features: []});
+      await page.click('[data-name="Button1"]');
+      await h.untilFinished(page);
+      const said = await page.$$eval('.virdalon-live > *', (lines) => lines.map((line) => line.textContent));
+      assert.deepEqual(said.slice(-5).sort(), firstRace.map((place, i) => `${i + 1} дорожка: ${place}`).sort());
+    });
+  },
+
+  // The page's icon is inside it, the game's own, and its manifest names the game with its icons:
+  // the browser asks for no other.
+  async InstallableWithTheGamesIcon() {
+    const assets = join(references(), '..', '..', 'assets');
+    const copy = await servedCopy();
+    try {
+      await withGame(async (page) => {
+        const icon = await page.$eval('link[rel="icon"]', (link) => link.getAttribute('href'));
+        assert.equal(icon, `data:image/png;base64,${readFileSync(join(assets, 'icon-32.png')).toString('base64')}`);
+        const manifest = await page.$eval('link[rel="manifest"]', (link) =>
+          fetch(link.href).then((r) => r.json().then((json) => ({json, base: r.url}))));
+        assert.equal(manifest.json.name, 'Вирдалон');
+        assert.equal(manifest.json.lang, 'ru');
+        assert.ok(manifest.json.icons.some((i) => i.sizes === '256x256'), JSON.stringify(manifest.json.icons));
+        for (const entry of manifest.json.icons) {
+          const url = new URL(entry.src, manifest.base).href;
+          const bytes = await page.evaluate((u) => fetch(u).then((r) => r.arrayBuffer())
+              .then((b) => [...new Uint8Array(b)]), url);
+          const size = entry.sizes.split('x')[0];
+          assert.deepEqual(Buffer.from(bytes), readFileSync(join(assets, `icon-${size}.png`)), entry.src);
+        }
+        await page.reload({waitUntil: 'load'});
+        await page.goBack();
+        await page.goForward();
+      }, {url: copy.url});
+      assert.deepEqual(copy.requests.filter((path) => /favicon/.test(path)), []);
+    } finally {
+      copy.close();
+    }
+  },
+
+  // Served by a host that gives the module a wrong type, the module is fetched once, worker and
+  // all, with nothing on the console; once the worker keeps the page's files, the page reloaded
+  // with no network plays a race.
+  async FetchedOnceAndPlaysOffline() {
+    const copy = await servedCopy({types: {'.wasm': 'application/octet-stream'}});
+    try {
+      await withGame(async (page) => {
+        await h.until('the worker to keep the files', () => page.evaluate(() =>
+          navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active && r.active.state === 'activated'))));
+        assert.deepEqual(copy.requests.filter((path) => /\.wasm$/.test(path)), ['/virdalon-test.wasm']);
+        copy.stop();
+        await page.setOfflineMode(true);
+        await page.reload({waitUntil: 'load'});
+        await page.waitForSelector('.virdalon-form:not([hidden])');
+        await page.click('[data-name="Button1"]');
+        await h.untilFinished(page);
+        assert.deepEqual(await h.places(page), firstRace);
+      }, {url: copy.url});
+    } finally {
+      copy.close();
+    }
+  },
+
+  // The ratio changed twenty times mid-race, back to 1 at the end: no warning on the console,
+  // and the race drawn as at the first.
+  TwentyRatioChangesLeaveNoTrace() {
+    return withGame(async (page) => {
+      await page.click('[data-name="Button1"]');
+      const ratios = [1.25, 2, 3, 1.5, 1.1, 2.5, 1.75, 4, 1.33, 2.25];
+      for (const ratio of [...ratios, ...ratios.reverse().slice(1), 1]) {
+        await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      }
+      await h.untilFinished(page);
+      await expectPicture(page, 'finished.png');
+    });
   },
 };
 
