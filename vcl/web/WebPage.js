@@ -245,7 +245,10 @@ var LibraryVirdalonPage = {
     // so that a new scale or a runner's step leaves no old ones behind.
     Enlarged: function(form, id, x, y) {
       var source = VW.pictures[id];
-      if (form.scaleX === 1 && form.scaleY === 1) return source.canvas;
+      if (form.scaleX === 1 && form.scaleY === 1) {
+        source.enlarged = source.scratch = source.enlargedKey = null;
+        return source.canvas;
+      }
       var left = VW.DeviceX(form, x), top = VW.DeviceY(form, y);
       var key = form.scaleX + 'x' + form.scaleY + '@' + (left - x * form.scaleX).toFixed(6) + ',' +
                 (top - y * form.scaleY).toFixed(6);
@@ -561,7 +564,16 @@ var LibraryVirdalonPage = {
         VW.form = form;
         VW.Fit();
         VW.WatchRatio();
-        window.addEventListener('resize', function() { if (VW.Unfitted()) VW.Fit(); });
+        var refit = function() { if (VW.Unfitted()) VW.Fit(); };
+        window.addEventListener('resize', refit);
+        // The canvas's size in device pixels changes with the ratio, however it changed.
+        if (window.ResizeObserver) {
+          try {
+            new ResizeObserver(refit).observe(form.canvas, {box: 'device-pixel-content-box'});
+          } catch (error) {
+            // a browser without that box: the resize and the ratio's media query remain
+          }
+        }
       }
     },
 
