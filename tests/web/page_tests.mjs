@@ -6,7 +6,7 @@
 // VIRDALON_WEB_ZIP (the zip that make package-web makes, for the case that serves it).
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
-import {cpSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join} from 'node:path';
@@ -318,11 +318,20 @@ const cases = {
         });
         python.on('exit', reject);
       });
-      for (const file of ['index.html', 'virdalon.js', 'virdalon.wasm', 'LICENSE.txt',
+      for (const file of ['index.html', 'virdalon-start.js', 'virdalon.js', 'virdalon.wasm',
+                          'manifest.webmanifest', 'sw.js', 'icons/icon-256.png', 'LICENSE.txt',
                           'LICENSES/fonts.txt', 'LICENSES/OFL-1.1.txt'])
         execFileSync('test', ['-s', join(dir, top, file)]);
+      // The page's files, all that a player fetches, light before any compression by the host.
+      const sizes = execFileSync('find', [join(dir, top), '-type', 'f', '-not', '-path', '*LICENSE*',
+                                          '-printf', '%s %P\n'], {encoding: 'utf8'});
+      const total = sizes.split('\n').filter((line) => line).reduce((sum, line) => sum + Number(line.split(' ')[0]), 0);
+      assert.ok(total <= 700000, `the page's files take ${total} bytes:\n${sizes}`);
       await withGame(async (page) => {
         await expectPicture(page, 'first-view.png');
+        // The program is a module of its own: nothing of it among the page's globals.
+        assert.deepEqual(await page.evaluate(() => ['Module', 'VW', 'HEAPU8', 'callMain']
+            .filter((name) => name in window)), []);
         await page.click('[data-name="Button1"]');
         await h.untilFinished(page);
         assert.deepEqual(await h.places(page), firstRace);
@@ -396,6 +405,8 @@ const cases = {
       {way: 'the module missing', without: ['virdalon-test.wasm'], says: /программа не загрузилась/,
        detail: /404/},
       {way: 'the program missing', without: ['virdalon-test.js'], says: /программа не загрузилась/},
+      {way: 'a module this browser cannot compile', says: /не может выполнить её программу/,
+       detail: /CompileError|WebAssembly/, damage: 'virdalon-test.wasm'},
       {way: 'WebAssembly off', says: /WebAssembly/,
        before: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; })},
       {way: 'an error before the first frame', says: /ошибка при запуске/, detail: /no faces here/,
@@ -414,6 +425,7 @@ const cases = {
     ];
     for (const way of ways) {
       const copy = await servedCopy({without: way.without});
+      if (way.damage) writeFileSync(join(copy.dir, way.damage), 'not a module at all');
       const url = way.file ? `file://${copy.dir}/index.html` : copy.url;
       const game = await h.openGame(url, {before: way.before, until: way.until || '.virdalon-failed'});
       try {

@@ -32,6 +32,8 @@
           'её программу. Откройте её через веб-сервер (например, python3 -m http.server в её папке).',
     noWasm: 'Игра не запускается: в этом браузере выключен или не поддерживается WebAssembly.',
     old: 'Игра не запускается: этот браузер слишком стар для неё.',
+    compile: 'Игра не запускается: этот браузер не может выполнить её программу (он слишком ' +
+             'стар для неё, или файл программы повреждён).',
     missing: 'Игра не запускается: её программа не загрузилась (файл не найден или заблокирован).',
     failed: 'Игра не запускается: ошибка при запуске.',
   };
@@ -114,7 +116,7 @@
         module.then(function(fetched) { return instantiate(fetched, imports); })
             .then(function(result) { done(result.instance, result.module); })
             .catch(function(error) {
-              if (error instanceof WebAssembly.CompileError) fail(messages.old, error);
+              if (error instanceof WebAssembly.CompileError) fail(messages.compile, error);
               else missing(error);
             });
         return {};
