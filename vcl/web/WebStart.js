@@ -78,7 +78,7 @@
           }
           chunks.push(part.value);
           received += part.value.length;
-          if (total) progress.value = received;
+          if (total) progress.value = Math.min(received, total);  // a compressed body counts less
           return read();
         });
       })();
