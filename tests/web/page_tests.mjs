@@ -463,10 +463,17 @@ const cases = {
   },
 
   // Each paint paints what changed since the last: no paint in a race repaints more than the
-  // five runners' strips and the five places.
+  // five runners' strips and the five places; and of those, the canvas is drawn where its
+  // pixels change, not over the strips' unchanging white.
   EachPaintPaintsWhatChanged() {
     return withGame(async (page) => {
       await page.evaluate(() => {
+        window.drawn = 0;  // the device pixels of the rectangles that paints are clipped to
+        const rect = CanvasRenderingContext2D.prototype.rect;
+        CanvasRenderingContext2D.prototype.rect = function(x, y, width, height) {
+          window.drawn += width * height;
+          return rect.call(this, x, y, width, height);
+        };
         window.painted = [];
         const paint = Module._virdalon_web_paint;
         Module._virdalon_web_paint = () => {
@@ -481,6 +488,8 @@ const cases = {
       const most = 5 * (48 + 10) * 48 + 5 * 98 * 24;
       assert.ok(painted.length > 20, `${painted.length} paints`);
       assert.ok(Math.max(...painted) <= most, `paints of ${painted.join(' ')} pixels`);
+      const drawn = await page.evaluate(() => window.drawn), dirty = painted.reduce((a, b) => a + b, 0);
+      assert.ok(drawn <= 0.75 * dirty, `${drawn} pixels drawn of ${dirty} to repaint`);
       await expectPicture(page, 'finished.png');
     });
   },
