@@ -491,6 +491,14 @@ const cases = {
       const drawn = await page.evaluate(() => window.drawn), dirty = painted.reduce((a, b) => a + b, 0);
       assert.ok(drawn <= 0.75 * dirty, `${drawn} pixels drawn of ${dirty} to repaint`);
       await expectPicture(page, 'finished.png');
+      // What the paints left is what one whole paint draws, the places' text too.
+      const shot = await h.screenshot(page);
+      await page.evaluate(() => Module._virdalon_web_invalidate_all());
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      const whole = await h.screenshot(page);
+      const differ = [...shot.pixels.keys()].filter((i) => shot.pixels[i] !== whole.pixels[i]);
+      assert.deepEqual(differ.slice(0, 5).map((i) => `(${i % shot.width},${Math.floor(i / shot.width)})`), [],
+                       'the paints differ from a whole paint');
     });
   },
 
