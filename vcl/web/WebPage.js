@@ -6,7 +6,7 @@ var LibraryVirdalonPage = {
   $VW__postset: 'VW.Hook();',
   $VW: {
     elements: [null],  // element ids: the form's root, its buttons and panels
-    pictures: [null],  // picture ids: a canvas holding each picture's pixels
+    pictures: [null],  // picture ids: {canvas, width, height, pixels, its enlarged copy}
     decoded: {},       // carried pictures by file name: {width, height, data (RGBA)}
     texts: null,       // per graphic control: its text for assistive technology (a Map)
     forms: {},         // the forms by element id: {root, layer, canvas, ctx, texts, live, ...}
@@ -162,8 +162,9 @@ var LibraryVirdalonPage = {
     },
 
     // The board fitted to the view, kept in shape and centred, on whole device pixels: the
-    // canvas's backing store is its size in device pixels, and the controls above it are
-    // scaled with it. A new size of its pixels redraws it all.
+    // canvas's backing store is its box in device pixels, the board drawn one to one at its top
+    // left, and the controls above it are scaled with it. A new size of its pixels redraws it
+    // all.
     Fit: function() {
       var form = VW.form;
       if (!form || !form.width || !form.height) return;
@@ -207,10 +208,9 @@ var LibraryVirdalonPage = {
       form.fresh = true;
       VW.Enter(function() { Module['_virdalon_web_invalidate_all'](); });
     },
-    // An offset near `at` on a whole page pixel that is also a whole device pixel: Chromium
-    // places a canvas of its own layer at whole page pixels, so that any other would move it
-    // off where its pixels were drawn for.
-    // With `up`, the least such length from `at` on.
+    // An offset near `at` on a whole page pixel that is also a whole device pixel (with `up`,
+    // the least such length from `at` on): Chromium places and sizes a canvas's layer at whole
+    // page pixels, so that any other would move or stretch it off the pixels drawn for it.
     Offset: function(at, ratio, up) {
       var near = Math.max(0, Math.round(at));
       for (var d = 0; d <= 32; ++d) {
