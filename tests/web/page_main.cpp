@@ -9,6 +9,7 @@
 //   _virdalon_test_painted_area()  the pixels the form has painted so far
 //   _virdalon_test_stalls()        the stalls the clock paused for, and _paused_ms() how long
 //   _virdalon_test_limit_timers(n) leaves room for n countdowns only: the next to start fails
+//   _virdalon_test_place(n)        writes the place n into lane 1's place label, as a finish does
 #include <emscripten/emscripten.h>
 
 #include <chrono>
@@ -52,6 +53,9 @@ EMSCRIPTEN_KEEPALIVE double virdalon_test_paused_ms() {
 }
 EMSCRIPTEN_KEEPALIVE void virdalon_test_limit_timers(int count) {
   App->Clock().SetLimit(std::size_t(count));
+}
+EMSCRIPTEN_KEEPALIVE void virdalon_test_place(int place) {
+  Form1->Label1->SetCaption(std::to_string(place));
 }
 }
 

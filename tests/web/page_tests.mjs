@@ -491,14 +491,32 @@ const cases = {
       const drawn = await page.evaluate(() => window.drawn), dirty = painted.reduce((a, b) => a + b, 0);
       assert.ok(drawn <= 0.75 * dirty, `${drawn} pixels drawn of ${dirty} to repaint`);
       await expectPicture(page, 'finished.png');
-      // What the paints left is what one whole paint draws, the places' text too.
+      // What the paints left is what one whole paint of a new canvas draws, the places' text too.
+      const frame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      const drawnAnew = async () => {
+        for (const ratio of [2, 1]) {
+          await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
+          await page.evaluate(() => dispatchEvent(new Event('resize')));
+          await frame();
+        }
+        return h.screenshot(page);
+      };
       const shot = await h.screenshot(page);
-      await page.evaluate(() => Module._virdalon_web_invalidate_all());
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
-      const whole = await h.screenshot(page);
-      const differ = [...shot.pixels.keys()].filter((i) => shot.pixels[i] !== whole.pixels[i]);
-      assert.deepEqual(differ.slice(0, 5).map((i) => `(${i % shot.width},${Math.floor(i / shot.width)})`), [],
-                       'the paints differ from a whole paint');
+      const whole = await drawnAnew();
+      const same = (a, b, what) => {
+        const differ = [...a.pixels.keys()].filter((i) => a.pixels[i] !== b.pixels[i]);
+        assert.deepEqual(differ.slice(0, 5).map((i) => `(${i % a.width},${Math.floor(i / a.width)})`), [], what);
+      };
+      same(shot, whole, 'the paints differ from a whole paint');
+      // A place written over one as wide: its text alone changes, and is drawn.
+      const width = () => page.$eval('[data-name="Label1"]', (label) => label.style.width);
+      const before = await width();
+      const other = ['3', '4', '5', '1'].find((place) => place !== firstRace[0]);
+      await page.evaluate((place) => Module._virdalon_test_place(place), Number(other));
+      assert.equal(await width(), before, 'the places are not as wide as each other');
+      await frame();
+      const written = await h.screenshot(page);
+      same(written, await drawnAnew(), 'a new place of the same width differs from a whole paint');
     });
   },
 
