@@ -407,6 +407,8 @@ const cases = {
       {way: 'the program missing', without: ['virdalon-test.js'], says: /программа не загрузилась/},
       {way: 'a module this browser cannot compile', says: /не может выполнить её программу/,
        detail: /CompileError|WebAssembly/, damage: 'virdalon-test.wasm'},
+      {way: 'a browser without what the page needs', says: /этот браузер слишком стар/,
+       before: (page) => page.evaluateOnNewDocument(() => { delete window.DecompressionStream; })},
       {way: 'WebAssembly off', says: /WebAssembly/,
        before: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; })},
       {way: 'an error before the first frame', says: /ошибка при запуске/, detail: /no faces here/,
