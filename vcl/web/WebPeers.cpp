@@ -24,26 +24,31 @@ int PictureId(const TPicture& picture) {
   return it->second.second;
 }
 
+// The canvas of the form whose element is `form`.
 class Canvas : public TCanvas {
  public:
+  explicit Canvas(int form) : FForm(form) {}
   void FillRect(const TRect& rect, TColor color) override {
-    vw_fill(rect.Left, rect.Top, rect.Right, rect.Bottom, ToRgb(color));
+    vw_fill(FForm, rect.Left, rect.Top, rect.Right, rect.Bottom, ToRgb(color));
   }
   void Draw(int x, int y, const TPicture& picture, const TRect& source) override {
     if (picture.Empty()) return;
     TRect part = source & TRect::Bounds(0, 0, picture.Width(), picture.Height());
     if (part.Empty()) return;
-    vw_draw(PictureId(picture), part.Left, part.Top, part.Width(), part.Height(),
+    vw_draw(FForm, PictureId(picture), part.Left, part.Top, part.Width(), part.Height(),
             x + part.Left - source.Left, y + part.Top - source.Top);
   }
   void TextOut(int x, int y, const String& text, const TFont& font) override {
-    vw_text_out(x, y, text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold,
+    vw_text_out(FForm, x, y, text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold,
                 ToRgb(font.Color));
   }
   void IntersectClip(const TRect& rect) override {
-    vw_clip(rect.Left, rect.Top, rect.Right, rect.Bottom);
+    vw_clip(FForm, rect.Left, rect.Top, rect.Right, rect.Bottom);
   }
-  void RestoreClip() override { vw_unclip(); }
+  void RestoreClip() override { vw_unclip(FForm); }
+
+ private:
+  int FForm;
 };
 
 // Rectangles that do not overlap, covering the ones given: those that meet become one.
@@ -185,10 +190,10 @@ class FormPeer : public ElementPeer<TFormPeer> {
     std::vector<int> rects;
     for (const TRect& rect : area)
       rects.insert(rects.end(), {rect.Left, rect.Top, rect.Right, rect.Bottom});
-    vw_paint_begin(rects.data(), int(area.size()));
-    Canvas canvas;
+    vw_paint_begin(Id(), rects.data(), int(area.size()));
+    Canvas canvas(Id());
     FForm.PaintArea(canvas, area);
-    vw_paint_end();
+    vw_paint_end(Id());
   }
 
  private:

@@ -9,6 +9,7 @@
 #include "WebCarried.h"
 #include "WebInternals.h"
 #include "WebPage.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl::web {
 
@@ -115,6 +116,12 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* virdalon_web_carried_bytes(int i) {
 }
 EMSCRIPTEN_KEEPALIVE int virdalon_web_carried_size(int i) {
   return int(vcl::web::AllCarried()[std::size_t(i)].size);
+}
+
+// An error in the page's half of a call (vcl/web/WebPage.js, Guard), raised where the call was
+// made, as any error of the platform's.
+EMSCRIPTEN_KEEPALIVE void virdalon_web_raise(const char* message) {
+  throw vcl::Exception(message);
 }
 
 EMSCRIPTEN_KEEPALIVE void virdalon_web_wake() {
