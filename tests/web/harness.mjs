@@ -39,8 +39,10 @@ export async function serve(dir) {
 
 // The page opened in a fresh headless Chromium at the ratio given, its console and requests
 // watched: `problems` collects every console error or warning, every uncaught error and every
-// request that leaves the page's own origin.
-export async function openGame(url, {ratio = 1} = {}) {
+// request that leaves the page's own origin. `viewport` adds to the window's size and ratio
+// (a phone's: isMobile, hasTouch); `before(page)` runs before the page opens; `until` is what
+// the page is opened until (the form shown, by default).
+export async function openGame(url, {ratio = 1, viewport = {}, before, until = '.virdalon-form:not([hidden])'} = {}) {
   const browser = await puppeteer.launch({
     executablePath: chromium,
     headless: true,
@@ -59,10 +61,11 @@ export async function openGame(url, {ratio = 1} = {}) {
       problems.push(`request outside the page: ${request.url()}`);
   });
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
-  await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
+  await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio, ...viewport});
+  if (before) await before(page);
   const opened = Date.now();
   await page.goto(url, {waitUntil: 'load'});
-  await page.waitForSelector('.virdalon-form:not([hidden])', {timeout: 30000});
+  await page.waitForSelector(until, {timeout: 30000});
   // The first frame: the paint that follows the form's showing, and the frame after it.
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
   return {browser, page, problems, firstFrameMs: Date.now() - opened,
@@ -122,20 +125,41 @@ export function pressTimes(lines) {
   return lines.filter((line) => / press$/.test(line)).map((line) => Number(line.split(' ')[0]));
 }
 
-// The client area as the screen shows it, in device pixels.
+// Where the board stands on the page, in its CSS pixels, how many of them a form's pixel takes,
+// and the page's ratio.
+export function board(page) {
+  return page.evaluate(() => {
+    const r = document.querySelector('.virdalon-form').getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height, scale: r.width / 940,
+            ratio: window.devicePixelRatio};
+  });
+}
+
+// The client area as the screen shows it, in device pixels: the board cut from the whole view
+// at the device pixels where it stands (a clip would be rounded to the page's pixels).
 export async function screenshot(page) {
-  const png = await page.screenshot({type: 'png', clip: {x: 0, y: 0, ...clientArea}});
-  return decodePng(Buffer.from(png));
+  const {x, y, width, height, ratio} = await board(page);
+  const view = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+  const left = Math.round(x * ratio), top = Math.round(y * ratio);
+  const cut = {width: Math.round(width * ratio), height: Math.round(height * ratio)};
+  cut.pixels = new Uint32Array(cut.width * cut.height);
+  for (let row = 0; row < cut.height; ++row) {
+    const from = (top + row) * view.width + left;
+    cut.pixels.set(view.pixels.subarray(from, from + cut.width), row * cut.width);
+  }
+  return cut;
 }
 
 // What the page draws in its own way, left out of the comparison with the Qt references: the
-// buttons, and every control that shows text.
-export function ownDrawing(page) {
-  return page.evaluate(() => [...document.querySelectorAll('.virdalon-button, .virdalon-texts > div')]
+// buttons, and every control that shows text; in the form's pixels.
+export async function ownDrawing(page) {
+  const at = await board(page);
+  return page.evaluate(({x, y, scale}) => [...document.querySelectorAll('.virdalon-button, .virdalon-texts [data-name]')]
       .map((element) => {
         const r = element.getBoundingClientRect();
-        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
-      }));
+        return {left: (r.left - x) / scale, top: (r.top - y) / scale,
+                right: (r.right - x) / scale, bottom: (r.bottom - y) / scale};
+      }), at);
 }
 
 // For each device pixel along an axis, the form's pixel that it shows at `scale`: the one under
