@@ -23,6 +23,9 @@ const runtime = {
   UTF8ToString: 'readonly',
   stringToUTF8: 'readonly',
   lengthBytesUTF8: 'readonly',
+  stackSave: 'readonly',
+  stackRestore: 'readonly',
+  stackAlloc: 'readonly',
 };
 
 // What Emscripten gives a --js-library file besides: its calls for the library, and the
@@ -40,14 +43,19 @@ export default [
     linterOptions: {reportUnusedDisableDirectives: 'error'},
   },
   {
-    // The page's side of the browser backend, run in the browser as a classic script. 2022's
-    // language is what Debian's Emscripten (its acorn) and the three browsers all read.
+    // The page's scripts, run in the browser as classic scripts. 2022's language is what
+    // Debian's Emscripten (its acorn) and the three browsers all read.
     files: ['vcl/web/**/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'script',
-      globals: {...globals.browser, ...runtime, ...library},
+      globals: globals.browser,
     },
+  },
+  {
+    // The page's side of the browser backend, linked into the program with --js-library.
+    files: ['vcl/web/WebPage.js'],
+    languageOptions: {globals: {...globals.browser, ...runtime, ...library}},
   },
   {
     // The page's tests and benchmark: node modules that also hand functions to the page, where
