@@ -163,7 +163,7 @@ $got"
           fail "${when:-}the entry's $value does not run $win_dir\\Uninstall.exe; it holds:
 $got"
       done
-      printf "%s\n" "$got" | grep '^"QuietUninstallString"=' | grep -qF ' /S ' ||
+      printf "%s\n" "$got" | grep '^"QuietUninstallString"=' | grep -qE ' /S( |"?$)' ||
         fail "${when:-}the entry's QuietUninstallString is not silent"
     }
     # Nothing left of the game: its folders, the folders that the installer made for it, its
@@ -199,10 +199,15 @@ $(our_keys)"
       exit 1
     }
 
-    # What a failed run left would fail every run after it.
+    # What a failed run left would fail every run after it: uninstalled, or else removed.
     doing="cleaning up after an earlier run"
     [ ! -e "$dir/Uninstall.exe" ] || uninstall_registered || :
-    [ ! -e "$dir" ] || fail "$dir is there before installing"
+    for left in "$dir" "$menu" "$prefix/drive_c/Игры"; do
+      [ ! -e "$left" ] || { echo "removing $left, left by an earlier run"; rm -rf "$left"; }
+    done
+    if entry >/dev/null; then
+      "$run" --prefix "$prefix" reg delete "$key" /f >/dev/null 2>&1 || :
+    fi
     keys_before=$(our_keys)
     in_temp >"$out/temp-before"
 
