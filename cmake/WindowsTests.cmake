@@ -61,6 +61,13 @@ add_test(NAME Wine.AProgramThatCannotLoadFails COMMAND wine-harness-unloadable)
 set_tests_properties(Wine.AProgramThatSaysNothingFails Wine.AProgramThatCannotLoadFails PROPERTIES
                      ${VIRDALON_WINE_TEST_PROPERTIES} WILL_FAIL TRUE)
 
+# The game's window opens clear of a panel, in the work area that the window manager sets.
+add_test(NAME Program.UnderWineOpensInTheWorkArea
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine/work_area.sh ${VIRDALON_WINE_RUN}
+                 ${VIRDALON_WINE_PREFIX} $<TARGET_FILE:virdalon>)
+set_tests_properties(Program.UnderWineOpensInTheWorkArea PROPERTIES FIXTURES_REQUIRED wine
+                     ENVIRONMENT DISPLAY= RUN_SERIAL TRUE PASS_REGULAR_EXPRESSION "PASS: ")
+
 # Every .exe runs on a bare Windows: it imports only the system's own DLLs, never MinGW's
 # runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll), which it carries inside.
 function(virdalon_imports_only_system_dlls)
