@@ -114,10 +114,20 @@ $expected"
       done
     }
 
+    # Runs a program under Wine for at most $bound seconds; its status is the program's, and
+    # one that runs longer fails the test, saying which.
+    bounded() {
+      timeout "$bound" "$run" --prefix "$prefix" "$@" || {
+        status=$?
+        [ "$status" != 124 ] || fail "${when:-}$(basename "$1") did not end within $bound s"
+        return "$status"
+      }
+    }
+
     # The uninstaller as the list of installed programs has a package manager run it: silently,
     # and waited for. Its status is the uninstaller's.
     uninstall_registered() {
-      "$run" --prefix "$prefix" "$registered" Virdalon QuietUninstallString >/dev/null 2>&1
+      bounded "$registered" Virdalon QuietUninstallString >/dev/null 2>&1
     }
     uninstall() {
       doing="${when:-}uninstalling"
@@ -133,7 +143,7 @@ $expected"
       # shellcheck disable=SC2086 # the folder is split on spaces on purpose
       set -- /S _?=$win_dir
       set +f
-      "$run" --prefix "$prefix" "$dir/Uninstall.exe" "$@" >/dev/null 2>&1
+      bounded "$dir/Uninstall.exe" "$@" >/dev/null 2>&1
     }
     # What the installer puts there, and the entry with which it lists the game.
     installed() {
@@ -211,12 +221,13 @@ $(our_keys)"
     keys_before=$(our_keys)
     in_temp >"$out/temp-before"
 
-    # The first install tells how fast the machine is now: every wait is bounded by 20 times
-    # as long, and at least 60 s.
+    # The first install, given 5 minutes, tells how fast the machine is now: every wait after
+    # it is bounded by 20 times as long, and at least 60 s.
     doing="installing"
     began=$(date +%s)
-    "$run" --prefix "$prefix" "$installer" /S
+    bound=300 bounded "$installer" /S
     took=$(($(date +%s) - began))
+    bound=60
     [ $((took * 20)) -le "$bound" ] || bound=$((took * 20))
     installed "$@"
 
@@ -242,7 +253,7 @@ $(our_keys)"
     done
     doing="installing while the game runs"
     status=0
-    "$run" --prefix "$prefix" "$installer" /S >/dev/null 2>&1 || status=$?
+    bounded "$installer" /S >/dev/null 2>&1 || status=$?
     [ "$status" = 2 ] || fail "installing while the game runs ends with status $status, not 2"
     when="after installing while the game runs: " installed "$@"
     kill "$game" 2>/dev/null || :
@@ -255,7 +266,7 @@ $(our_keys)"
     cp "$dir/Uninstall.exe" "$out/Uninstall.exe"
     cp "$registered" "$dir/Uninstall.exe"
     status=0
-    "$run" --prefix "$prefix" "$installer" /S >/dev/null 2>&1 || status=$?
+    bounded "$installer" /S >/dev/null 2>&1 || status=$?
     [ "$status" != 0 ] || fail "the installer goes on when the old version's uninstaller fails"
     cmp -s "$registered" "$dir/Uninstall.exe" ||
       fail "the installer replaced an old version whose uninstaller failed"
@@ -263,7 +274,7 @@ $(our_keys)"
 
     # Installed again over itself: the old version goes first, in place.
     doing="installing again over itself"
-    "$run" --prefix "$prefix" "$installer" /S
+    bounded "$installer" /S
     when="installed again: " installed "$@"
     uninstall
     when="uninstalled: " gone
@@ -272,7 +283,7 @@ $(our_keys)"
     doing="installing into folders of its own"
     home 'C:\Игры\Вирдалон'
     made_folder="$prefix/drive_c/Игры"
-    "$run" --prefix "$prefix" "$installer" /S "/D=$win_dir"
+    bounded "$installer" /S "/D=$win_dir"
     when="installed into $win_dir: " installed "$@"
     when="installed into $win_dir: " uninstall
     when="installed into $win_dir: " gone
@@ -303,6 +314,8 @@ $(our_keys)"
         [ -n "$game" ]
       }
       when="in $locale: " await "game started by Enter through the pages" game_started
+      installer_ended() { ! kill -0 "$setup" 2>/dev/null; }
+      when="in $locale: " await "end of the installer after its last page" installer_ended
       wait "$setup" || fail "in $locale, the installer ends with status $?"
       setup=''
       for pid in $game; do kill "$pid" 2>/dev/null || :; done
