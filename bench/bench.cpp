@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "Options.h"
 #include "RaceBench.h"
+#include "plain_loop.h"
 #include "plain_model.h"
 #include "vcl/Forms.h"
 
@@ -148,24 +150,34 @@ std::pair<std::string, double> RunToEnd(const std::string& program,
   return {out, Ms(Clock::now() - start)};
 }
 
-// race-sim's races a second, start-up included, against the plain model's in this process,
-// alternating; the tables must be the same bytes.
+// race-sim's races a second, start-up included, against the plain model's and the plain
+// loop's in this process, the three in turn round by round, so that each ratio is of one
+// round's machine; the tables must be the same bytes.
 struct SimFigures {
-  std::vector<double> simRate, modelRate, ratio;
+  std::vector<double> simRate, modelRate, loopRate, ratio, loopRatio;
   bool sameTable = true;
 };
+
+template <class Races>
+double TimeRaces(Races races, long long count, const std::string& table, bool& same) {
+  const Clock::time_point start = Clock::now();
+  const std::string text = race_sim::TallyText(races(count), count, 0);
+  const double ms = Ms(Clock::now() - start);
+  same = same && text == table;
+  return ms;
+}
 
 SimFigures MeasureRaceSim(const std::string& raceSim, long long races, int rounds) {
   SimFigures figures;
   for (int round = 0; round < rounds; ++round) {
     auto [table, simMs] = RunToEnd(raceSim, {"--races", std::to_string(races)});
-    Clock::time_point start = Clock::now();
-    const std::string model = race_sim::TallyText(bench::PlainModelRaces(races), races, 0);
-    const double modelMs = Ms(Clock::now() - start);
-    figures.sameTable = figures.sameTable && table == model;
+    const double modelMs = TimeRaces(bench::PlainModelRaces, races, table, figures.sameTable);
+    const double loopMs = TimeRaces(bench::PlainLoopRaces, races, table, figures.sameTable);
     figures.simRate.push_back(double(races) / simMs * 1000.0);
     figures.modelRate.push_back(double(races) / modelMs * 1000.0);
+    figures.loopRate.push_back(double(races) / loopMs * 1000.0);
     figures.ratio.push_back(simMs / modelMs);
+    figures.loopRatio.push_back(simMs / loopMs);
   }
   return figures;
 }
@@ -218,26 +230,16 @@ std::string Beside(const char* self, const char* name) {
 
 int main(int argc, char** argv) {
   int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 5;
-  bool shown = true, startupOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    auto value = [&](int least) {
-      return i + 1 < argc ? std::max(least, std::atoi(argv[++i])) : least;
-    };
-    if (std::strcmp(argv[i], "--races") == 0)
-      races = value(1);
-    else if (std::strcmp(argv[i], "--busy-races") == 0)
-      busyRaces = value(0);
-    else if (std::strcmp(argv[i], "--launches") == 0)
-      launches = value(1);
-    else if (std::strcmp(argv[i], "--sim-races") == 0)
-      simRaces = value(1);
-    else if (std::strcmp(argv[i], "--sim-rounds") == 0)
-      simRounds = value(1);
-    else if (std::strcmp(argv[i], "--hidden") == 0)
-      shown = false;
-    else if (std::strcmp(argv[i], "--startup-only") == 0)
-      startupOnly = true;
-  }
+  bool hidden = false, startupOnly = false;
+  if (!bench::ParseOrSay("bench-virdalon", argc, argv,
+                         {{"--races", &races, 1},
+                          {"--busy-races", &busyRaces, 0},
+                          {"--launches", &launches, 1},
+                          {"--sim-races", &simRaces, 1},
+                          {"--sim-rounds", &simRounds, 1},
+                          {"--hidden", nullptr, 0, &hidden},
+                          {"--startup-only", nullptr, 0, &startupOnly}}))
+    return 2;
   if (busyRaces < 0) busyRaces = races;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
@@ -307,7 +309,7 @@ int main(int argc, char** argv) {
     bench::SessionOptions options;
     options.races = races;
     options.busyRaces = busyRaces;
-    options.shown = shown;
+    options.shown = !hidden;
     options.threadCpuSeconds = ThreadCpuSeconds;
     options.processCpuSeconds = ProcessCpuSeconds;
     options.afterRace = ResidentMiB;
@@ -323,22 +325,32 @@ int main(int argc, char** argv) {
   std::printf("  idle between races         %d timers set, %.2f %% CPU, %.0f wake-ups in 1 s\n",
               idle.timers, idle.cpuPct, idle.switchesPerS);
   printStartup();
-  std::printf("race-sim --races %d against the plain model of the rules, %d rounds alternating\n",
-              simRaces, simRounds);
-  std::printf("  races a second, medians     race-sim %.0f (start-up included)   model %.0f\n",
-              bench::Median(sim.simRate), bench::Median(sim.modelRate));
-  std::printf("  race-sim's time / model's  %.2f (", bench::Median(sim.ratio));
-  for (double ratio : sim.ratio) std::printf(" %.2f", ratio);
-  std::printf(" )   tables %s\n", sim.sameTable ? "the same bytes" : "DIFFERENT");
+  std::printf(
+      "race-sim --races %d against the plain model of the rules and the plain five-lane loop, "
+      "%d rounds, the three in turn\n",
+      simRaces, simRounds);
+  std::printf(
+      "  races a second, medians     race-sim %.0f (start-up included)   model %.0f   loop %.0f\n",
+      bench::Median(sim.simRate), bench::Median(sim.modelRate), bench::Median(sim.loopRate));
+  auto printRatios = [](const char* what, const std::vector<double>& ratios) {
+    std::printf("  %s %.2f (", what, bench::Median(ratios));
+    for (double ratio : ratios) std::printf(" %.2f", ratio);
+    std::printf(" )\n");
+  };
+  printRatios("race-sim's time / model's ", sim.ratio);
+  printRatios("race-sim's time / loop's  ", sim.loopRatio);
+  std::printf("  tables                     %s\n", sim.sameTable ? "the same bytes" : "DIFFERENT");
   std::printf(
       "%s cpu_pct=%.2f cpu_process_pct=%.2f startup_ratio=%.2f rss_extra_mib=%.1f "
       "replay_equal=%d/%zu "
-      "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_table_equal=%d "
+      "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_loop_ratio=%.2f "
+      "sim_table_equal=%d "
       "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f\n",
       bench::LastLineFields(r).c_str(), r.idle.cpuPct, r.idle.processCpuPct,
       bench::Median(st.gameMs) / bench::Median(st.bareMs),
       bench::Median(st.gameMiB) - bench::Median(st.bareMiB), r.idle.replayEqual,
       r.idle.traces.size(), r.busy.replayEqual, r.busy.traces.size(), bench::Median(sim.simRate),
-      bench::Median(sim.ratio), int(sim.sameTable), startupRatioPlain, rssExtraPlain);
+      bench::Median(sim.ratio), bench::Median(sim.loopRatio), int(sim.sameTable), startupRatioPlain,
+      rssExtraPlain);
   return 0;
 }
