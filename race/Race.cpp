@@ -14,11 +14,11 @@ State& ProgramState() {
 
 void RunnerStep(const Lane& lane, const Course& course, State& state) {
   // The pace goes through decimal text and back, "r+1" with "0" appended: 10 * (r + 1). The
-  // text is appended to in place: a new string for the sum would be a copy in every step.
+  // text is held in place: a string for it would be made and freed in every step.
   int r = state.Rand.Random(PaceBound);
-  vcl::String pace = IntToStr(r + 1);
-  pace += "0";
-  lane.Timer->SetInterval(unsigned(StrToInt(pace)));
+  vcl::TIntText pace(r + 1);
+  pace.Append('0');
+  lane.Timer->SetInterval(unsigned(StrToInt(pace.View())));
 
   lane.Runner->SetLeft(lane.Runner->Left() + StepPixels);
 
