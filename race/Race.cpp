@@ -12,6 +12,15 @@ State& ProgramState() {
   return state;
 }
 
+namespace {
+// Once a race for each lane: apart, so that the 78 steps before it carry none of its weight.
+[[gnu::cold]] void Finish(const Lane& lane, State& state) {
+  lane.Timer->SetEnabled(false);
+  state.FinishCount += 1;
+  lane.Place->SetCaption(IntToStr(state.FinishCount));
+}
+}  // namespace
+
 void RunnerStep(const Lane& lane, const Course& course, State& state) {
   // The pace goes through decimal text and back, "r+1" with "0" appended: 10 * (r + 1). The
   // text is held in place: a string for it would be made and freed in every step.
@@ -29,9 +38,7 @@ void RunnerStep(const Lane& lane, const Course& course, State& state) {
   lane.Runner->SetPicture(frame->Picture());
 
   if (lane.Runner->Left() < course.Finish->Left()) return;
-  lane.Timer->SetEnabled(false);
-  state.FinishCount += 1;
-  lane.Place->SetCaption(IntToStr(state.FinishCount));
+  Finish(lane, state);
 }
 
 void StartRestart(const LaneTable& lanes, State& state) {
