@@ -182,6 +182,68 @@ SimFigures MeasureRaceSim(const std::string& raceSim, long long races, int round
   return figures;
 }
 
+std::string Beside(const char* self, const char* name) {
+  std::string path = self;
+  auto slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
+}
+
+// The game's CPU over races against its floors, round by round in turn: the bare window waking
+// at the same moments and doing nothing else, and the plain window waking and repainting each
+// runner's strip the plain Qt way (floor_races.h). The game's races here are a session of their
+// own, in this process, as the table's CPU above is measured.
+struct CpuFigures {
+  std::vector<double> game, wake, repaint, overWake, overRepaint;
+  int replayEqual = 0, raced = 0;
+};
+
+double FloorCpu(const std::string& program, int races) {
+  const std::string out = RunToEnd(program, {"--races", std::to_string(races)}).first;
+  const std::size_t at = out.find("floor cpu_pct=");
+  return at == std::string::npos ? -1 : std::atof(out.c_str() + at + 14);
+}
+
+CpuFigures MeasureCpuFloors(const char* self, int races, int rounds, bool shown) {
+  CpuFigures cpu;
+  const std::string wake = Beside(self, "bench-bare-window"),
+                    repaint = Beside(self, "bench-plain-window");
+  for (int round = 0; round < rounds; ++round) {
+    double figures[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (round + k) % 3;  // each first, second and third in turn
+      if (which == 0) {
+        bench::SessionOptions options;
+        options.races = races;
+        options.busyRaces = 0;
+        options.shown = shown;
+        options.processCpuSeconds = ProcessCpuSeconds;
+        const bench::SessionFigures session = bench::RunSession(options);
+        figures[0] = session.idle.processCpuPct;
+        cpu.replayEqual += session.idle.replayEqual;
+        cpu.raced += int(session.idle.traces.size());
+      } else {
+        figures[which] = FloorCpu(which == 1 ? wake : repaint, races);
+      }
+    }
+    cpu.game.push_back(figures[0]);
+    cpu.wake.push_back(figures[1]);
+    cpu.repaint.push_back(figures[2]);
+    cpu.overWake.push_back(figures[0] / figures[1]);
+    cpu.overRepaint.push_back(figures[0] / figures[2]);
+  }
+  return cpu;
+}
+
+std::string List(const std::vector<double>& values, const char* format) {
+  std::string text;
+  char one[32];
+  for (double value : values) {
+    std::snprintf(one, sizeof one, format, value);
+    text += std::string(" ") + one;
+  }
+  return text;
+}
+
 // Start-up and memory of the game, the bare window and the plain one, started alternately so
 // that all three see the same machine.
 struct StartupFigures {
@@ -220,16 +282,11 @@ struct RuntimeDir {
   char FPath[32] = "/tmp/bench-virdalon-XXXXXX";
 };
 
-std::string Beside(const char* self, const char* name) {
-  std::string path = self;
-  auto slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 5;
+  int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 5, cpuRaces = 3,
+      cpuRounds = 3;
   bool hidden = false, startupOnly = false;
   if (!bench::ParseOrSay("bench-virdalon", argc, argv,
                          {{"--races", &races, 1},
@@ -237,6 +294,8 @@ int main(int argc, char** argv) {
                           {"--launches", &launches, 1},
                           {"--sim-races", &simRaces, 1},
                           {"--sim-rounds", &simRounds, 1},
+                          {"--cpu-races", &cpuRaces, 1},
+                          {"--cpu-rounds", &cpuRounds, 0},
                           {"--hidden", nullptr, 0, &hidden},
                           {"--startup-only", nullptr, 0, &startupOnly}}))
     return 2;
@@ -302,6 +361,7 @@ int main(int argc, char** argv) {
 
   bench::SessionFigures r;
   Idle idle;
+  CpuFigures cpu;
   {
     int qtArgc = 1;
     vcl::TApplication application(qtArgc, argv);
@@ -315,6 +375,7 @@ int main(int argc, char** argv) {
     options.afterRace = ResidentMiB;
     r = bench::RunSession(options);
     idle = MeasureIdle();
+    cpu = MeasureCpuFloors(argv[0], cpuRaces, cpuRounds, !hidden);
   }
 
   bench::PrintSession(r, std::max(1u, std::thread::hardware_concurrency()));
@@ -324,6 +385,23 @@ int main(int argc, char** argv) {
   std::printf("MiB\n");
   std::printf("  idle between races         %d timers set, %.2f %% CPU, %.0f wake-ups in 1 s\n",
               idle.timers, idle.cpuPct, idle.switchesPerS);
+  if (!cpu.game.empty()) {
+    std::printf(
+        "CPU over %d races against its floors at the same moments, %zu rounds, the three in turn "
+        "(round by round)\n",
+        cpuRaces, cpu.game.size());
+    std::printf("  the game's process          %.3f %% (%s )   equal to the replay %d/%d\n",
+                bench::Median(cpu.game), List(cpu.game, "%.3f").c_str(), cpu.replayEqual,
+                cpu.raced);
+    std::printf("  waking alone                %.3f %% (%s )\n", bench::Median(cpu.wake),
+                List(cpu.wake, "%.3f").c_str());
+    std::printf("  waking, repainting plainly  %.3f %% (%s )\n", bench::Median(cpu.repaint),
+                List(cpu.repaint, "%.3f").c_str());
+    std::printf("  game / waking alone         %.2f (%s )\n", bench::Median(cpu.overWake),
+                List(cpu.overWake, "%.2f").c_str());
+    std::printf("  game / plain repaint        %.2f (%s )\n", bench::Median(cpu.overRepaint),
+                List(cpu.overRepaint, "%.2f").c_str());
+  }
   printStartup();
   std::printf(
       "race-sim --races %d against the plain model of the rules and the plain five-lane loop, "
@@ -345,12 +423,14 @@ int main(int argc, char** argv) {
       "replay_equal=%d/%zu "
       "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_loop_ratio=%.2f "
       "sim_table_equal=%d "
-      "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f\n",
+      "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f cpu_over_wake=%.2f "
+      "cpu_over_plain_repaint=%.2f\n",
       bench::LastLineFields(r).c_str(), r.idle.cpuPct, r.idle.processCpuPct,
       bench::Median(st.gameMs) / bench::Median(st.bareMs),
       bench::Median(st.gameMiB) - bench::Median(st.bareMiB), r.idle.replayEqual,
       r.idle.traces.size(), r.busy.replayEqual, r.busy.traces.size(), bench::Median(sim.simRate),
       bench::Median(sim.ratio), bench::Median(sim.loopRatio), int(sim.sameTable), startupRatioPlain,
-      rssExtraPlain);
+      rssExtraPlain, cpu.game.empty() ? 0.0 : bench::Median(cpu.overWake),
+      cpu.game.empty() ? 0.0 : bench::Median(cpu.overRepaint));
   return 0;
 }
