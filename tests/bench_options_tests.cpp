@@ -34,9 +34,8 @@ TEST(BenchOptions, RefusesWhatItDoesNotKnow) {
     bool hidden = false;
     std::vector<const char*> argv{"bench"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const std::string error =
-        bench::ParseOptions(int(argv.size()), argv.data(),
-                            {{"--races", &races, 1}, {"--hidden", nullptr, 0, &hidden}});
+    const std::string error = bench::ParseOptions(
+        int(argv.size()), argv.data(), {{"--races", &races, 1}, {"--hidden", nullptr, 0, &hidden}});
     std::string shown;
     for (const char* arg : c.args) shown += std::string(arg) + " ";
     EXPECT_EQ(error.empty(), c.accepted) << shown << ": " << error;
