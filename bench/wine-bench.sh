@@ -81,8 +81,9 @@ run_marked() {
       kill "$wine" 2>/dev/null
       break
     fi
-    # The process's name as the kernel keeps it: its first 15 characters.
-    [ -n "$pid" ] || pid=$(pgrep -x "${exe:0:15}" | head -n 1 || true)
+    # The process's name as the kernel keeps it: its first 15 characters; the newest of that
+    # name, for the last run's may still be ending.
+    [ -n "$pid" ] || pid=$(pgrep -n -x "${exe:0:15}" || true)
     if [ -z "$at_begin" ] && grep -q "^pass idle begins" "$tmp/out"; then
       at_begin="$(date +%s.%N) $(cpu "$pid") $(cpu "$serverPid")"
     fi
@@ -98,6 +99,13 @@ run_marked() {
   done
   exec 4>&-
   wait "$wine" || status=$?
+  # Gone before the next run starts, which would otherwise be mistaken for it.
+  if [ -n "$pid" ]; then
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+  fi
   if [ "$status" -ne 0 ] || [ -z "$at_end" ]; then
     echo "wine-bench: $exe failed (exit status $status):" >&2
     grep -v "wine32\|multiarch\|i386" "$tmp/err" | tail -n 5 >&2
