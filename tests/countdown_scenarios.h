@@ -126,6 +126,16 @@ inline const std::vector<Scenario>& Scenarios() {
        250,
        {{60, "at60"}, {100, "a"}, {200, "a"}},
        {}},
+      {"the handler set again starts a fresh countdown, after one started before it",
+       [](Harness& h) {
+         h.Add("a", 100);
+         h.Add("b", 100);
+         vcl::TTimer& a = h.Get("a");
+         a.SetOnTimer(vcl::TNotifyEvent(a.OnTimer()));
+       },
+       250,
+       {{100, "b"}, {100, "a"}, {200, "b"}, {200, "a"}},
+       {}},
       {"another interval starts a fresh countdown",
        [](Harness& h) {
          h.Add("a", 100);
