@@ -31,7 +31,7 @@ else
 endif
 
 # The Windows build, cross-compiled with MinGW-w64 and tested under Wine, in its own folder:
-# WINDOWS_ARCH=i686 for 32-bit Windows, tested where wine32 (Debian's i386 architecture) is installed.
+# WINDOWS_ARCH=i686 for 32-bit Windows, its tests run where wine32 (of Debian's i386) is installed.
 WINDOWS_ARCH ?= x86_64
 ifeq ($(WINDOWS_ARCH),x86_64)
   WINDOWS_BUILD ?= build-windows
