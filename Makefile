@@ -211,10 +211,12 @@ JS_FILES = $$(git ls-files '*.js' '*.mjs')
 # clang-tidy's checks differ from one version to the next; the findings held at zero are 14's.
 CLANG_TIDY ?= clang-tidy-14
 
+# Installs clang-tidy, shellcheck and node for make lint, and npm where none is found.
 lint-packages:
 	@sh scripts/ensure-packages scripts/debian-packages-lint.txt
 	@command -v npm >/dev/null 2>&1 || sh scripts/ensure-packages scripts/debian-packages-web-npm.txt
 
+# Installs ESLint and Prettier at the versions the lock pins, once.
 lint-node-modules: lint-packages
 	@mkdir -p "$(LINT_NPM)"
 	@cp tools/lint/package.json tools/lint/package-lock.json "$(LINT_NPM)/"
