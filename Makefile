@@ -151,8 +151,8 @@ run-web: web
 	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
 	@cd $(WEB_BUILD)/page && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
-# The DevTools client the page's tests drive Chromium with, at the versions package-lock.json
-# pins. npm comes with a node from elsewhere; with Debian's it is a package of its own.
+# The clients the page's tests drive the engines with, puppeteer-core (Chromium, Firefox) and
+# selenium-webdriver (WebKitGTK), at the versions package-lock.json pins. npm comes with a node from elsewhere; with Debian's it is a package of its own.
 web-node-modules: web-configure
 	@command -v npm >/dev/null 2>&1 || sh scripts/ensure-packages scripts/debian-packages-web-npm.txt
 	@mkdir -p $(WEB_BUILD)/npm
@@ -161,8 +161,8 @@ web-node-modules: web-configure
 	  cd $(WEB_BUILD)/npm && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error && \
 	  cp package-lock.json node_modules/.package-lock.json.ci; fi
 
-# The suites under node, and the page in headless Chromium; the Linux build's race-sim replays
-# the page's races.
+# The suites under node, and the page in Chromium, Firefox and WebKitGTK; the Linux build's
+# race-sim replays the page's races. One engine's cases alone: cd build-web && ctest -L firefox.
 test-web: build web web-node-modules
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -1,31 +1,95 @@
-// What the page's tests and the benchmark share: a static server on 127.0.0.1, Debian's
-// Chromium driven by puppeteer-core, the game's page as a person meets it, and pictures
-// compared with the references.
-import {execFileSync} from 'node:child_process';
-import {readFileSync} from 'node:fs';
+// What the page's tests and the benchmark share: a static server on 127.0.0.1, the game's page
+// as a person meets it in one of three engines, and pictures compared with the references.
+// The engine is VIRDALON_ENGINE: Debian's chromium (the DevTools protocol) or firefox-esr
+// (WebDriver BiDi), both driven by puppeteer-core, or WebKitGTK through webkit2gtk-driver's
+// WebDriver, driven by selenium-webdriver, on an Xvfb of its own. Both clients are pinned by
+// package-lock.json.
+import {execFileSync, spawn} from 'node:child_process';
+import {existsSync, readFileSync, readdirSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
+import {createServer as createNetServer} from 'node:net';
 import {extname, join, normalize, resolve} from 'node:path';
 
 import {decodePng} from './png.mjs';
 
-// Where make test-web installed the client: build-web/npm.
-const npm = process.env.VIRDALON_WEB_NPM;
-if (!npm) throw new Error('VIRDALON_WEB_NPM names no folder with puppeteer-core installed');
-const puppeteer = createRequire(join(resolve(npm), 'package.json'))('puppeteer-core');
+export const engines = ['chromium', 'firefox', 'webkit'];
+export const engine = process.env.VIRDALON_ENGINE || 'chromium';
+if (!engines.includes(engine)) throw new Error(`VIRDALON_ENGINE is ${engine}, not one of ${engines.join(' ')}`);
 
-export const chromium = process.env.VIRDALON_CHROMIUM || '/usr/bin/chromium';
+export const browsers = {
+  chromium: process.env.VIRDALON_CHROMIUM || '/usr/bin/chromium',
+  firefox: process.env.VIRDALON_FIREFOX || '/usr/bin/firefox-esr',
+  webkit: process.env.VIRDALON_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver',
+};
+export const chromium = browsers.chromium;
 export const clientArea = {width: 940, height: 536};
 
+// What a case may need that not every engine gives: a case that needs what its engine lacks is
+// skipped there by name (`need`), or that part of it (`partly`).
+const abilities = {
+  chromium: ['emulate a pixel ratio', 'hide a tab', 'freeze a page', 'read the accessibility tree'],
+  firefox: ['emulate a pixel ratio', 'hide a tab'],
+  webkit: [],
+};
+export class Skip extends Error {}
+export const skipCode = 77;
+export const can = (what) => abilities[engine].includes(what);
+export function need(what) {
+  if (!can(what)) throw new Skip(`${engine} cannot ${what}`);
+}
+export async function partly(what, check) {
+  if (can(what)) return check();
+  console.log(`SKIP part in ${engine}: ${what}`);
+}
+
+// Where make test-web installed the clients: build-web/npm. Loaded when first needed, so that
+// the cases can be listed without them.
+const load = (name) => {
+  const npm = process.env.VIRDALON_WEB_NPM;
+  if (!npm) throw new Error(`VIRDALON_WEB_NPM names no folder with ${name} installed`);
+  return createRequire(join(resolve(npm), 'package.json'))(name);
+};
+
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+
+// WebDriver gives WebKitGTK's console to no one: the pages this server serves there carry a
+// script of the server's own, first in their head, that keeps what the console and the page's
+// policy said (across the page's loads in this tab) for `webKitProblems` to read.
+const watchPath = '/.virdalon-watch.js';
+const watchScript = `(() => {
+  const key = 'virdalon-watch';
+  const seen = JSON.parse(sessionStorage.getItem(key) || '[]');
+  window.virdalonProblems = seen;
+  addEventListener('pagehide', () => sessionStorage.setItem(key, JSON.stringify(seen)));
+  for (const kind of ['error', 'warn', 'assert']) {
+    const original = console[kind];
+    console[kind] = function (...args) {
+      if (kind !== 'assert' || !args[0])
+        seen.push('console ' + kind + ': ' + args.slice(kind === 'assert' ? 1 : 0).map(String).join(' '));
+      return original.apply(this, args);
+    };
+  }
+  addEventListener('error', (e) => seen.push('uncaught: ' + (e.message || (e.target && e.target.src) || e.type)), true);
+  addEventListener('unhandledrejection', (e) => seen.push('uncaught: ' + ((e.reason && e.reason.message) || e.reason)));
+  addEventListener('securitypolicyviolation', (e) => seen.push('refused: ' + e.blockedURI + ' by ' + e.violatedDirective));
+})();
+`;
+const ours = new Set();  // the origins this process serves
 
 // Serves `dir` on 127.0.0.1 at a free port, and nothing outside it.
 export async function serve(dir) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (path === watchPath) {
+      response.writeHead(200, {'Content-Type': types['.js']});
+      return response.end(watchScript);
+    }
     const file = join(dir, path.endsWith('/') ? path + 'index.html' : path);
     try {
-      const body = readFileSync(file);
+      let body = readFileSync(file);
+      if (engine === 'webkit' && extname(file) === '.html')
+        body = String(body).replace(/<head>/i, `$&<script src="${watchPath}"></script>`);
       response.writeHead(200, {'Content-Type': types[extname(file)] || 'application/octet-stream'});
       response.end(body);
     } catch {
@@ -34,18 +98,57 @@ export async function serve(dir) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  ours.add(new URL(url).origin);
+  return {url, close: () => server.close()};
 }
 
-// The page opened in a fresh headless Chromium at the ratio given, its console and requests
-// watched: `problems` collects every console error or warning, every uncaught error and every
-// request that leaves the page's own origin.
-export async function openGame(url, {ratio = 1} = {}) {
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
+// Firefox with a fresh profile (puppeteer makes one) that opens no connection of its own.
+const firefoxPrefs = {
+  'app.update.enabled': false,
+  'app.normandy.enabled': false,
+  'browser.safebrowsing.malware.enabled': false,
+  'browser.safebrowsing.phishing.enabled': false,
+  'browser.safebrowsing.downloads.enabled': false,
+  'browser.search.update': false,
+  'browser.newtabpage.enabled': false,
+  'browser.region.network.url': '',
+  'browser.topsites.contile.enabled': false,
+  'captivedetect.canonicalURL': '',
+  'datareporting.healthreport.uploadEnabled': false,
+  'datareporting.policy.dataSubmissionEnabled': false,
+  'extensions.getAddons.cache.enabled': false,
+  'extensions.update.enabled': false,
+  'media.gmp-manager.url': '',
+  'network.captive-portal-service.enabled': false,
+  'network.connectivity-service.enabled': false,
+  'network.dns.disablePrefetch': true,
+  'network.http.speculative-parallel-limit': 0,
+  'network.prefetch-next': false,
+  'services.settings.server': 'data:,',
+  'toolkit.telemetry.enabled': false,
+  'toolkit.telemetry.server': '',
+};
+
+async function launchPuppeteer() {
+  const puppeteer = load('puppeteer-core');
+  if (engine === 'firefox')
+    return puppeteer.launch({browser: 'firefox', executablePath: browsers.firefox, headless: true,
+                             extraPrefsFirefox: firefoxPrefs});
+  return puppeteer.launch({
+    executablePath: browsers.chromium,
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'],
   });
+}
+
+// The page opened in a fresh browser of the engine at the ratio given, its console and requests
+// watched: `problems()` gives every console error or warning, every uncaught error and every
+// request that left the page's own origin. `pid` is the process whose descendants render it.
+export async function openGame(url, {ratio = 1} = {}) {
+  if (ratio !== 1) need('emulate a pixel ratio');
+  if (engine === 'webkit') return openInWebKit(url);
+  const browser = await launchPuppeteer();
   const page = await browser.newPage();
   const problems = [];
   const origin = new URL(url).origin;
@@ -62,11 +165,174 @@ export async function openGame(url, {ratio = 1} = {}) {
   await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
   const opened = Date.now();
   await page.goto(url, {waitUntil: 'load'});
+  await shown(page);
+  return {browser, page, firstFrameMs: Date.now() - opened, pid: browser.process().pid,
+          problems: async () => problems, close: () => browser.close()};
+}
+
+// The form shown, and its first frame: the paint that follows its showing, and the frame after.
+async function shown(page) {
   await page.waitForSelector('.virdalon-form:not([hidden])', {timeout: 30000});
-  // The first frame: the paint that follows the form's showing, and the frame after it.
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
-  return {browser, page, problems, firstFrameMs: Date.now() - opened,
-          close: () => browser.close()};
+}
+
+const freePort = () => new Promise((resolve, reject) => {
+  const probe = createNetServer().once('error', reject);
+  probe.listen(0, '127.0.0.1', () => {
+    const {port} = probe.address();
+    probe.close(() => resolve(port));
+  });
+});
+
+// An X server of our own, on the first display free; it says which on the descriptor given.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+                     {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
+  const display = await new Promise((resolve, reject) => {
+    let said = '';
+    xvfb.stdio[3].on('data', (data) => {
+      said += data;
+      if (said.includes('\n')) resolve(`:${said.trim()}`);
+    });
+    xvfb.on('error', reject);
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it said its display`)));
+  });
+  return {display, stop: () => xvfb.kill()};
+}
+
+async function startWebKitDriver(display) {
+  const port = await freePort();
+  // Painted by the CPU: on an X server with no GPU, skia's GL path crashes the web process now
+  // and then (a shader it cannot compile).
+  const env = {...process.env, DISPLAY: display, WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1'};
+  const driver = spawn(browsers.webkit, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'inherit']});
+  const url = `http://127.0.0.1:${port}`;
+  await until('WebKitWebDriver to listen', async () => {
+    try {
+      return (await fetch(`${url}/status`)).ok;
+    } catch {
+      return false;
+    }
+  }, 10000);
+  return {url, pid: driver.pid, stop: () => driver.kill()};
+}
+
+// Debian puts WebKitGTK's browser under its architecture's library folder.
+const miniBrowser = () => process.env.VIRDALON_WEBKIT_BROWSER || readdirSync('/usr/lib')
+    .map((dir) => join('/usr/lib', dir, 'webkit2gtk-4.1', 'MiniBrowser')).find((path) => existsSync(path));
+
+async function openInWebKit(url) {
+  const {Builder} = load('selenium-webdriver');
+  const x = await startXvfb();
+  let server, driver;
+  try {
+    server = await startWebKitDriver(x.display);
+    driver = await new Builder().usingServer(server.url).withCapabilities({
+      'browserName': 'MiniBrowser',
+      'webkitgtk:browserOptions': {binary: miniBrowser(), args: ['--automation']},
+    }).build();
+    // A viewport of 1000 x 600, as the other engines are given, whatever the window's frame.
+    await driver.manage().window().setRect({x: 0, y: 0, width: 1000, height: 600});
+    const inner = await driver.executeScript('return [innerWidth, innerHeight]');
+    await driver.manage().window().setRect({width: 2000 - inner[0], height: 1200 - inner[1]});
+    const page = webKitPage(driver);
+    const opened = Date.now();
+    await driver.get(url);
+    await shown(page);
+    const origin = new URL(url).origin;
+    return {driver, page, firstFrameMs: Date.now() - opened, pid: server.pid,
+            problems: () => webKitProblems(page, origin),
+            close: async () => {
+              await driver.quit().catch(() => {});
+              server.stop();
+              x.stop();
+            }};
+  } catch (error) {
+    if (driver) await driver.quit().catch(() => {});
+    if (server) server.stop();
+    x.stop();
+    throw error;
+  }
+}
+
+// What the page's own script of the server's saw, and every resource it fetched from elsewhere.
+// A page served by another server carries no such script: its console is not watched there,
+// and the output says so.
+async function webKitProblems(page, origin) {
+  const [said, fetched] = await page.evaluate(() => [
+    window.virdalonProblems || null,
+    performance.getEntriesByType('resource').map((entry) => entry.name)]);
+  const problems = fetched.filter((name) => new URL(name).origin !== origin && !/^(data|blob):/.test(name))
+      .map((name) => `request outside the page: ${name}`);
+  if (said) problems.push(...said);
+  else if (ours.has(origin)) problems.push('the page ran without the console watch');
+  else console.log(`SKIP part in webkit: the console of a page served by another server`);
+  return problems;
+}
+
+// The part of puppeteer's Page that the cases use, over WebDriver. Anything else a case asks
+// of it skips the case, by name.
+function webKitPage(driver) {
+  const {Key, Origin} = load('selenium-webdriver');
+  const keys = {Tab: Key.TAB, Enter: Key.ENTER, Space: Key.SPACE, Shift: Key.SHIFT, Escape: Key.ESCAPE,
+                ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, ArrowUp: Key.ARROW_UP,
+                ArrowDown: Key.ARROW_DOWN};
+  const key = (name) => keys[name] || name;
+  const held = [];
+  const evaluate = async (fn, ...args) => {
+    const answer = await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+             .then((value) => done({value}), (error) => done({error: String(error && error.stack || error)}));`,
+        ...args);
+    if (answer.error) throw new Error(`in the page: ${answer.error}`);
+    return answer.value;
+  };
+  const handle = (selector) => ({
+    evaluate: (fn, ...args) => evaluate(`(s, ...a) => (${fn})(document.querySelector(s), ...a)`, selector, ...args),
+  });
+  const waitForSelector = async (selector, {hidden = false, visible = false, timeout = 30000} = {}) => {
+    const state = () => evaluate((s) => {
+      const element = document.querySelector(s);
+      if (!element) return 'none';
+      const style = getComputedStyle(element), r = element.getBoundingClientRect();
+      return style.visibility !== 'hidden' && style.display !== 'none' && r.width && r.height ? 'visible' : 'hidden';
+    }, selector);
+    await until(`${selector}${hidden ? ' to go' : ''}`, async () => {
+      const now = await state();
+      return hidden ? now !== 'visible' : visible ? now === 'visible' : now !== 'none';
+    }, timeout);
+    return hidden ? null : handle(selector);
+  };
+  const page = {
+    engine: 'webkit',
+    title: () => driver.getTitle(),
+    evaluate,
+    waitForSelector,
+    $eval: (selector, fn, ...args) => handle(selector).evaluate(fn, ...args),
+    click: async (selector) => (await driver.findElement({css: selector})).click(),
+    screenshot: async () => Buffer.from(await driver.takeScreenshot(), 'base64'),
+    keyboard: {
+      press: async (name) => {
+        let actions = driver.actions();
+        for (const k of held) actions = actions.keyDown(k);
+        actions = actions.keyDown(key(name)).keyUp(key(name));
+        for (const k of held) actions = actions.keyUp(k);
+        await actions.perform();
+      },
+      down: async (name) => void held.push(key(name)),
+      up: async (name) => void held.splice(held.indexOf(key(name)), 1),
+    },
+    mouse: {
+      click: (x, y) => driver.actions().move({x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT})
+          .press().release().perform(),
+    },
+  };
+  return new Proxy(page, {
+    get: (target, name) => name in target || typeof name === 'symbol' || name === 'then' ? target[name] : () => {
+      throw new Skip(`webkit's page through WebDriver has no ${String(name)}`);
+    },
+  });
 }
 
 // What the page's own elements say: the place labels' texts, as a screen reader reads them.
@@ -122,10 +388,15 @@ export function pressTimes(lines) {
   return lines.filter((line) => / press$/.test(line)).map((line) => Number(line.split(' ')[0]));
 }
 
-// The client area as the screen shows it, in device pixels.
+// The client area as the screen shows it, in device pixels: the viewport's picture, cut.
 export async function screenshot(page) {
-  const png = await page.screenshot({type: 'png', clip: {x: 0, y: 0, ...clientArea}});
-  return decodePng(Buffer.from(png));
+  const whole = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+  const ratio = await page.evaluate(() => devicePixelRatio);
+  const width = Math.round(clientArea.width * ratio), height = Math.round(clientArea.height * ratio);
+  const pixels = new Uint32Array(width * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) pixels[y * width + x] = whole.pixels[y * whole.width + x];
+  return {width, height, pixels};
 }
 
 // What the page draws in its own way, left out of the comparison with the Qt references: the

@@ -1,7 +1,9 @@
-// The page in Debian's headless Chromium, as a person meets it: one case per run, named by the
-// first argument, registered with ctest by tests/web/CMakeLists.txt.
-//   node page_tests.mjs CASE
-// Environment: VIRDALON_WEB_NPM (puppeteer-core's folder), VIRDALON_TEST_PAGE (the test page's
+// The page as a person meets it, in each engine: one case per run, named by the first argument,
+// in the engine that VIRDALON_ENGINE names (harness.mjs). tests/web/CMakeLists.txt registers
+// with ctest, for each engine, every case that --list prints: a case is added here alone.
+//   node page_tests.mjs CASE      passes, fails, or ends with 77 when its engine cannot run it
+//   node page_tests.mjs --list
+// Environment: VIRDALON_ENGINE (chromium, firefox or webkit), VIRDALON_WEB_NPM (the clients' folder), VIRDALON_TEST_PAGE (the test page's
 // folder), VIRDALON_REFERENCES (tests/references), VIRDALON_RACE_SIM (the Linux race-sim),
 // VIRDALON_WEB_ZIP (the zip that make package-web makes, for the case that serves it).
 import assert from 'node:assert/strict';
@@ -34,7 +36,7 @@ async function withGame(check, {url, ratio} = {}) {
   const game = await h.openGame(url || server.url, {ratio});
   try {
     await check(game.page);
-    assert.deepEqual(game.problems, []);
+    assert.deepEqual(await game.problems(), []);
   } finally {
     await game.close();
     if (server) server.close();
@@ -45,6 +47,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Another tab brought to the front, which hides the page; the function returned shows it again.
 async function anotherTabInFront(page) {
+  h.need('hide a tab');
   const other = await page.browser().newPage();
   await other.bringToFront();
   return async () => {
@@ -116,15 +119,17 @@ const cases = {
       await page.keyboard.press('Tab');
       await page.keyboard.up('Shift');
       assert.equal(await focused(), 'Button1');
-      const read = [];
-      const walk = (node) => {
-        read.push(`${node.role} ${node.name}`);
-        (node.children || []).forEach(walk);
-      };
-      walk(await page.accessibility.snapshot());
-      for (const node of ['button Старт/рестарт', 'button Выход', 'StaticText 1 дорожка:',
-                          'StaticText 5 дорожка:', 'StaticText ...'])
-        assert.ok(read.includes(node), `${node} in ${read.join(', ')}`);
+      await h.partly('read the accessibility tree', async () => {
+        const read = [];
+        const walk = (node) => {
+          read.push(`${node.role} ${node.name}`);
+          (node.children || []).forEach(walk);
+        };
+        walk(await page.accessibility.snapshot());
+        for (const node of ['button Старт/рестарт', 'button Выход', 'StaticText 1 дорожка:',
+                            'StaticText 5 дорожка:', 'StaticText ...'])
+          assert.ok(read.includes(node), `${node} in ${read.join(', ')}`);
+      });
       await page.keyboard.press('Enter');
     });
   },
@@ -140,6 +145,7 @@ const cases = {
 
   // The page moved to a screen of another ratio mid-race: it is drawn afresh at the new one.
   RatioChangedRedrawsAtTheNewOne() {
+    h.need('emulate a pixel ratio');
     return withGame(async (page) => {
       await page.click('[data-name="Button1"]');
       await sleep(500);
@@ -179,6 +185,7 @@ const cases = {
   // A page frozen mid-race, as a tab long hidden may be, and then shown again: the clock takes
   // it as a stall and the race resumes as after a pause, the same race as its replay.
   FrozenTabResumesAsAPause() {
+    h.need('freeze a page');
     return withGame(async (page) => {
       await page.click('[data-name="Button1"]');
       await sleep(1500);
@@ -217,7 +224,7 @@ const cases = {
       await page.click('[data-name="Button1"]');
       await sleep(300);
       await page.keyboard.press('Tab');
-      await page.keyboard.press('Space');
+      await page.keyboard.press(' ');
       await page.waitForSelector('.virdalon-form', {hidden: true});
       await page.waitForSelector('#virdalon-ended', {visible: true});
       const steps = (await h.trace(page)).length;
@@ -259,14 +266,24 @@ const cases = {
 };
 
 const name = process.argv[2];
+if (name === '--list') {
+  console.log(Object.keys(cases).join('\n'));
+  process.exit(0);
+}
 if (!cases[name]) {
-  console.error(`usage: node page_tests.mjs CASE, CASE one of: ${Object.keys(cases).join(' ')}`);
+  console.error(`usage: node page_tests.mjs CASE|--list, CASE one of: ${Object.keys(cases).join(' ')}`);
   process.exit(2);
 }
 try {
   await cases[name]();
-  console.log(`PASS: ${name}`);
+  console.log(`PASS: ${name} in ${h.engine}`);
+  process.exit(0);
 } catch (error) {
-  console.error(`FAIL: ${name}: ${error.stack || error}`);
+  // What the engine's client cannot do at all skips the case too, as what the engine cannot.
+  if (error instanceof h.Skip || error.name === 'UnsupportedOperation') {
+    console.log(`SKIP: ${name} in ${h.engine}: ${error.message}`);
+    process.exit(h.skipCode);
+  }
+  console.error(`FAIL: ${name} in ${h.engine}: ${error.stack || error}`);
   process.exit(1);
 }
