@@ -146,8 +146,9 @@ async function launchPuppeteer() {
 // watched: `problems()` gives every console error or warning, every uncaught error and every
 // request that left the page's own origin. `pid` is the process whose descendants render it.
 export async function openGame(url, {ratio = 1} = {}) {
+  // WebKitGTK takes a whole ratio from GTK's scale, for the browser's life.
+  if (engine === 'webkit' && Number.isInteger(ratio)) return openInWebKit(url, ratio);
   if (ratio !== 1) need('emulate a pixel ratio');
-  if (engine === 'webkit') return openInWebKit(url);
   const browser = await launchPuppeteer();
   const page = await browser.newPage();
   const problems = [];
@@ -165,15 +166,19 @@ export async function openGame(url, {ratio = 1} = {}) {
   await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
   const opened = Date.now();
   await page.goto(url, {waitUntil: 'load'});
-  await shown(page);
+  await shown(page, ratio);
   return {browser, page, firstFrameMs: Date.now() - opened, pid: browser.process().pid,
           problems: async () => problems, close: () => browser.close()};
 }
 
-// The form shown, and its first frame: the paint that follows its showing, and the frame after.
-async function shown(page) {
+// The form shown, and its first frame: the paint that follows its showing, and the frame after;
+// in the viewport and at the ratio asked for.
+async function shown(page, ratio) {
   await page.waitForSelector('.virdalon-form:not([hidden])', {timeout: 30000});
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  const got = await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
+  if (JSON.stringify(got) !== JSON.stringify([1000, 600, ratio]))
+    throw new Error(`${engine} gave a viewport of ${got[0]} x ${got[1]} at ratio ${got[2]}, not 1000 x 600 at ${ratio}`);
 }
 
 const freePort = () => new Promise((resolve, reject) => {
@@ -200,11 +205,11 @@ async function startXvfb() {
   return {display, stop: () => xvfb.kill()};
 }
 
-async function startWebKitDriver(display) {
+async function startWebKitDriver(display, ratio) {
   const port = await freePort();
   // Painted by the CPU: on an X server with no GPU, skia's GL path crashes the web process now
   // and then (a shader it cannot compile).
-  const env = {...process.env, DISPLAY: display, WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1'};
+  const env = {...process.env, DISPLAY: display, GDK_SCALE: String(ratio), WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1'};
   const driver = spawn(browsers.webkit, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'inherit']});
   const url = `http://127.0.0.1:${port}`;
   await until('WebKitWebDriver to listen', async () => {
@@ -221,12 +226,12 @@ async function startWebKitDriver(display) {
 const miniBrowser = () => process.env.VIRDALON_WEBKIT_BROWSER || readdirSync('/usr/lib')
     .map((dir) => join('/usr/lib', dir, 'webkit2gtk-4.1', 'MiniBrowser')).find((path) => existsSync(path));
 
-async function openInWebKit(url) {
+async function openInWebKit(url, ratio) {
   const {Builder} = load('selenium-webdriver');
   const x = await startXvfb();
   let server, driver;
   try {
-    server = await startWebKitDriver(x.display);
+    server = await startWebKitDriver(x.display, ratio);
     driver = await new Builder().usingServer(server.url).withCapabilities({
       'browserName': 'MiniBrowser',
       'webkitgtk:browserOptions': {binary: miniBrowser(), args: ['--automation']},
@@ -238,7 +243,7 @@ async function openInWebKit(url) {
     const page = webKitPage(driver);
     const opened = Date.now();
     await driver.get(url);
-    await shown(page);
+    await shown(page, ratio);
     const origin = new URL(url).origin;
     return {driver, page, firstFrameMs: Date.now() - opened, pid: server.pid,
             problems: () => webKitProblems(page, origin),
