@@ -152,14 +152,11 @@ run-web: web
 	@cd $(WEB_BUILD)/page && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
 # The clients the page's tests drive the engines with, puppeteer-core (Chromium, Firefox) and
-# selenium-webdriver (WebKitGTK), at the versions package-lock.json pins. npm comes with a node from elsewhere; with Debian's it is a package of its own.
+# selenium-webdriver (WebKitGTK), at the versions package-lock.json pins (tests/web/CMakeLists.txt).
+# npm comes with a node from elsewhere; with Debian's it is a package of its own.
 web-node-modules: web-configure
 	@command -v npm >/dev/null 2>&1 || sh scripts/ensure-packages scripts/debian-packages-web-npm.txt
-	@mkdir -p $(WEB_BUILD)/npm
-	@cp tests/web/package.json tests/web/package-lock.json $(WEB_BUILD)/npm/
-	@if ! cmp -s tests/web/package-lock.json $(WEB_BUILD)/npm/node_modules/.package-lock.json.ci; then \
-	  cd $(WEB_BUILD)/npm && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error && \
-	  cp package-lock.json node_modules/.package-lock.json.ci; fi
+	@cmake --build $(WEB_BUILD) --target web-node-modules
 
 # The suites under node, and the page in Chromium, Firefox and WebKitGTK; the Linux build's
 # race-sim replays the page's races. One engine's cases alone: cd build-web && ctest -L firefox.
