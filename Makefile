@@ -163,8 +163,9 @@ web-node-modules: web-configure
 test-web: build web web-node-modules
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The races in headless Chromium against their replay: lateness, stretch, the CPU of the page's
-# renderer, the time to the first frame. Needs an idle machine to mean much.
+# The races in Chromium, Firefox and WebKitGTK side by side against their replay: lateness,
+# stretch, the renderer's CPU against a bare page repainting the same moments' strips in the same
+# run, the time to the first frame. Needs an idle machine to mean much.
 bench-web: build web web-node-modules
 	node bench/web-bench.mjs $(WEB_BUILD) $(BUILD)/race-sim
 

@@ -117,6 +117,7 @@ const firefoxPrefs = {
   'captivedetect.canonicalURL': '',
   'datareporting.healthreport.uploadEnabled': false,
   'datareporting.policy.dataSubmissionEnabled': false,
+  'dom.ipc.processPrelaunch.enabled': false,
   'extensions.getAddons.cache.enabled': false,
   'extensions.update.enabled': false,
   'media.gmp-manager.url': '',
@@ -144,7 +145,8 @@ async function launchPuppeteer() {
 
 // The page opened in a fresh browser of the engine at the ratio given, its console and requests
 // watched: `problems()` gives every console error or warning, every uncaught error and every
-// request that left the page's own origin. `pid` is the process whose descendants render it.
+// request that left the page's own origin. `pid` is the process whose descendants render it,
+// `also` the others that the engine draws with (WebKitGTK's X server).
 export async function openGame(url, {ratio = 1} = {}) {
   // WebKitGTK takes a whole ratio from GTK's scale, for the browser's life.
   if (engine === 'webkit' && Number.isInteger(ratio)) return openInWebKit(url, ratio);
@@ -167,7 +169,7 @@ export async function openGame(url, {ratio = 1} = {}) {
   const opened = Date.now();
   await page.goto(url, {waitUntil: 'load'});
   await shown(page, ratio);
-  return {browser, page, firstFrameMs: Date.now() - opened, pid: browser.process().pid,
+  return {browser, page, firstFrameMs: Date.now() - opened, pid: browser.process().pid, also: [],
           problems: async () => problems, close: () => browser.close()};
 }
 
@@ -202,13 +204,15 @@ async function startXvfb() {
     xvfb.on('error', reject);
     xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it said its display`)));
   });
-  return {display, stop: () => xvfb.kill()};
+  return {display, pid: xvfb.pid, stop: () => xvfb.kill()};
 }
 
 async function startWebKitDriver(display, ratio) {
   const port = await freePort();
   // Painted by the CPU: on an X server with no GPU, skia's GL path crashes the web process now
-  // and then (a shader it cannot compile).
+  // and then (a shader it cannot compile). It still composites in Mesa's software GL, which
+  // costs the web process most of a core; WEBKIT_DISABLE_COMPOSITING_MODE=1 would spare that,
+  // but then WebDriver's screenshots never come.
   const env = {...process.env, DISPLAY: display, GDK_SCALE: String(ratio), WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1'};
   const driver = spawn(browsers.webkit, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'inherit']});
   const url = `http://127.0.0.1:${port}`;
@@ -245,7 +249,7 @@ async function openInWebKit(url, ratio) {
     await driver.get(url);
     await shown(page, ratio);
     const origin = new URL(url).origin;
-    return {driver, page, firstFrameMs: Date.now() - opened, pid: server.pid,
+    return {driver, page, firstFrameMs: Date.now() - opened, pid: server.pid, also: [x.pid],
             problems: () => webKitProblems(page, origin),
             close: async () => {
               await driver.quit().catch(() => {});
