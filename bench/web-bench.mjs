@@ -37,7 +37,10 @@ const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 };
-const median = (values) => percentile(values, 0.5);
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b), half = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+};
 const f = (value, digits) => Number.isFinite(value) ? value.toFixed(digits) : 'n/a';
 
 // The engine's processes under `game`: its renderer (Chromium's renderers, Firefox's content
