@@ -6,7 +6,7 @@
 // package-lock.json.
 import {execFileSync, spawn} from 'node:child_process';
 import {existsSync, readFileSync, readdirSync} from 'node:fs';
-import {createServer} from 'node:http';
+import {createServer, request as httpRequest} from 'node:http';
 import {createRequire} from 'node:module';
 import {createServer as createNetServer} from 'node:net';
 import {extname, join, normalize, resolve} from 'node:path';
@@ -53,9 +53,11 @@ const load = (name) => {
 
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 
-// WebDriver gives WebKitGTK's console to no one: the pages this server serves there carry a
-// script of the server's own, first in their head, that keeps what the console and the page's
-// policy said (across the page's loads in this tab) for `webKitProblems` to read.
+// WebDriver gives WebKitGTK's console to no one: the pages it opens there carry a script of the
+// harness's own, first in their head (served here, or passed through from another server), that
+// keeps what the page said on its console, its uncaught errors and what its policy refused
+// (across the page's loads in this tab) for `webKitProblems` to read. What the engine itself
+// would log, and the page does not see, goes unseen.
 const watchPath = '/.virdalon-watch.js';
 const watchScript = `(() => {
   const key = 'virdalon-watch';
@@ -76,6 +78,44 @@ const watchScript = `(() => {
 })();
 `;
 const ours = new Set();  // the origins this process serves
+const withWatch = (html) => String(html).replace(/<head>/i, `$&<script src="${watchPath}"></script>`);
+
+// Another server's pages, for WebKitGTK: passed through as that server gives them, with the
+// watch script in their head. Returns the address to open instead of `url`.
+async function throughWatch(url) {
+  const target = new URL(url);
+  const proxy = createServer((request, response) => {
+    if (request.url === watchPath) {
+      response.writeHead(200, {'Content-Type': types['.js']});
+      return response.end(watchScript);
+    }
+    const forward = httpRequest({host: target.hostname, port: target.port, path: request.url,
+                                 method: request.method, headers: {...request.headers, host: target.host}},
+                                (answer) => {
+      const chunks = [];
+      answer.on('data', (chunk) => chunks.push(chunk));
+      answer.on('end', () => {
+        let body = Buffer.concat(chunks);
+        const headers = {...answer.headers};
+        if (/^text\/html/.test(headers['content-type'] || '')) {
+          body = Buffer.from(withWatch(body));
+          headers['content-length'] = String(body.length);
+        }
+        response.writeHead(answer.statusCode, headers);
+        response.end(body);
+      });
+    });
+    forward.on('error', () => {
+      response.writeHead(502);
+      response.end();
+    });
+    request.pipe(forward);
+  });
+  await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+  const at = new URL(url);
+  at.port = proxy.address().port;
+  return {url: at.href, close: () => proxy.close()};
+}
 
 // Serves `dir` on 127.0.0.1 at a free port, and nothing outside it.
 export async function serve(dir) {
@@ -88,8 +128,7 @@ export async function serve(dir) {
     const file = join(dir, path.endsWith('/') ? path + 'index.html' : path);
     try {
       let body = readFileSync(file);
-      if (engine === 'webkit' && extname(file) === '.html')
-        body = String(body).replace(/<head>/i, `$&<script src="${watchPath}"></script>`);
+      if (engine === 'webkit' && extname(file) === '.html') body = withWatch(body);
       response.writeHead(200, {'Content-Type': types[extname(file)] || 'application/octet-stream'});
       response.end(body);
     } catch {
@@ -233,8 +272,12 @@ const miniBrowser = () => process.env.VIRDALON_WEBKIT_BROWSER || readdirSync('/u
 async function openInWebKit(url, ratio) {
   const {Builder} = load('selenium-webdriver');
   const x = await startXvfb();
-  let server, driver;
+  let server, driver, proxy;
   try {
+    if (!ours.has(new URL(url).origin)) {
+      proxy = await throughWatch(url);
+      url = proxy.url;
+    }
     server = await startWebKitDriver(x.display, ratio);
     driver = await new Builder().usingServer(server.url).withCapabilities({
       'browserName': 'MiniBrowser',
@@ -255,27 +298,25 @@ async function openInWebKit(url, ratio) {
               await driver.quit().catch(() => {});
               server.stop();
               x.stop();
+              if (proxy) proxy.close();
             }};
   } catch (error) {
     if (driver) await driver.quit().catch(() => {});
     if (server) server.stop();
     x.stop();
+    if (proxy) proxy.close();
     throw error;
   }
 }
 
-// What the page's own script of the server's saw, and every resource it fetched from elsewhere.
-// A page served by another server carries no such script: its console is not watched there,
-// and the output says so.
+// What the watch script saw, and every resource the page fetched from elsewhere.
 async function webKitProblems(page, origin) {
   const [said, fetched] = await page.evaluate(() => [
     window.virdalonProblems || null,
     performance.getEntriesByType('resource').map((entry) => entry.name)]);
   const problems = fetched.filter((name) => new URL(name).origin !== origin && !/^(data|blob):/.test(name))
       .map((name) => `request outside the page: ${name}`);
-  if (said) problems.push(...said);
-  else if (ours.has(origin)) problems.push('the page ran without the console watch');
-  else console.log(`SKIP part in webkit: the console of a page served by another server`);
+  problems.push(...said || ['the page ran without the console watch']);
   return problems;
 }
 
