@@ -72,7 +72,8 @@ const watchScript = `(() => {
       return original.apply(this, args);
     };
   }
-  addEventListener('error', (e) => seen.push('uncaught: ' + (e.message || (e.target && e.target.src) || e.type)), true);
+  addEventListener('error', (e) => seen.push(e.target !== window && e.target.src ? 'failed to load: ' + e.target.src
+                                                                                  : 'uncaught: ' + e.message), true);
   addEventListener('unhandledrejection', (e) => seen.push('uncaught: ' + ((e.reason && e.reason.message) || e.reason)));
   addEventListener('securitypolicyviolation', (e) => seen.push('refused: ' + e.blockedURI + ' by ' + e.violatedDirective));
 })();

@@ -113,12 +113,19 @@ const cases = {
     await raceFromTheFirstView(async (page) => {
       const focused = () => page.evaluate(() => document.activeElement.dataset.name);
       assert.equal(await focused(), 'Button1');
+      // Whether the page got each key shifted: with two buttons, a Tab that wraps round ends
+      // where Shift+Tab would. (WebKitGTK names a shifted Tab from WebDriver "Unidentified".)
+      await page.evaluate(() => {
+        window.keysGot = [];
+        addEventListener('keydown', (e) => e.key !== 'Shift' && keysGot.push(e.shiftKey ? 'shifted' : 'plain'), true);
+      });
       await page.keyboard.press('Tab');
       assert.equal(await focused(), 'BitBtn1');
       await page.keyboard.down('Shift');
       await page.keyboard.press('Tab');
       await page.keyboard.up('Shift');
       assert.equal(await focused(), 'Button1');
+      assert.deepEqual(await page.evaluate(() => keysGot), ['plain', 'shifted']);
       await h.partly('read the accessibility tree', async () => {
         const read = [];
         const walk = (node) => {
