@@ -30,7 +30,7 @@ export const clientArea = {width: 940, height: 536};
 const abilities = {
   chromium: ['emulate a pixel ratio', 'hide a tab', 'freeze a page', 'read the accessibility tree'],
   firefox: ['emulate a pixel ratio', 'hide a tab'],
-  webkit: [],
+  webkit: ['hide a tab'],
 };
 export class Skip extends Error {}
 export const skipCode = 77;
@@ -38,6 +38,19 @@ export const can = (what) => abilities[engine].includes(what);
 export function need(what) {
   if (!can(what)) throw new Skip(`${engine} cannot ${what}`);
 }
+// Hides the page, as a tab behind another does; the function returned shows it again. In
+// WebKitGTK, whose WebDriver opens tabs in windows of their own, its window is minimised.
+export async function hideTab(page) {
+  need('hide a tab');
+  if (page.engine === 'webkit') return page.hideWindow();
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  return async () => {
+    await page.bringToFront();
+    await other.close();
+  };
+}
+
 export async function partly(what, check) {
   if (can(what)) return check();
   console.log(`SKIP part in ${engine}: ${what}`);
@@ -357,6 +370,11 @@ function webKitPage(driver) {
   };
   const page = {
     engine: 'webkit',
+    hideWindow: async () => {
+      const rect = await driver.manage().window().getRect();
+      await driver.manage().window().minimize();
+      return () => driver.manage().window().setRect(rect);
+    },
     title: () => driver.getTitle(),
     evaluate,
     waitForSelector,

@@ -46,15 +46,7 @@ async function withGame(check, {url, ratio} = {}) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Another tab brought to the front, which hides the page; the function returned shows it again.
-async function anotherTabInFront(page) {
-  h.need('hide a tab');
-  const other = await page.browser().newPage();
-  await other.bringToFront();
-  return async () => {
-    await page.bringToFront();
-    await other.close();
-  };
-}
+const anotherTabInFront = (page) => h.hideTab(page);
 
 // The race of a page that was held mid-race runs to its end as after a pause: the clock saw a
 // stall, and the race is the replay of its press times, with the first race's places.
