@@ -236,6 +236,17 @@ async function shown(page, ratio) {
     throw new Error(`${engine} gave a viewport of ${got[0]} x ${got[1]} at ratio ${got[2]}, not 1000 x 600 at ${ratio}`);
 }
 
+// The X servers and drivers started here end with this process, however it ends its case; the
+// browser that a driver started ends with its X server.
+const started = new Set();
+process.on('exit', () => started.forEach((child) => child.kill()));
+const start = (...args) => {
+  const child = spawn(...args);
+  started.add(child);
+  child.on('exit', () => started.delete(child));
+  return child;
+};
+
 const freePort = () => new Promise((resolve, reject) => {
   const probe = createNetServer().once('error', reject);
   probe.listen(0, '127.0.0.1', () => {
@@ -246,7 +257,7 @@ const freePort = () => new Promise((resolve, reject) => {
 
 // An X server of our own, on the first display free; it says which on the descriptor given.
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
                      {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
   const display = await new Promise((resolve, reject) => {
     let said = '';
@@ -267,7 +278,7 @@ async function startWebKitDriver(display, ratio) {
   // costs the web process most of a core; WEBKIT_DISABLE_COMPOSITING_MODE=1 would spare that,
   // but then WebDriver's screenshots never come.
   const env = {...process.env, DISPLAY: display, GDK_SCALE: String(ratio), WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1'};
-  const driver = spawn(browsers.webkit, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'inherit']});
+  const driver = start(browsers.webkit, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'inherit']});
   const url = `http://127.0.0.1:${port}`;
   await until('WebKitWebDriver to listen', async () => {
     try {
