@@ -11,7 +11,7 @@ import {createRequire} from 'node:module';
 import {createServer as createNetServer} from 'node:net';
 import {extname, join, normalize, resolve} from 'node:path';
 
-import {decodePng} from './png.mjs';
+import {decodePng, decodeXwd, encodePng} from './png.mjs';
 
 export const engines = ['chromium', 'firefox', 'webkit'];
 export const engine = process.env.VIRDALON_ENGINE || 'chromium';
@@ -256,8 +256,9 @@ const freePort = () => new Promise((resolve, reject) => {
 });
 
 // An X server of our own, on the first display free; it says which on the descriptor given.
-async function startXvfb() {
-  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+async function startXvfb(ratio) {
+  const screen = `${1100 * ratio}x${700 * ratio}x24`;  // room for the window at the ratio
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'],
                      {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
   const display = await new Promise((resolve, reject) => {
     let said = '';
@@ -273,11 +274,12 @@ async function startXvfb() {
 
 async function startWebKitDriver(display, ratio) {
   const port = await freePort();
-  // Painted by the CPU: on an X server with no GPU, skia's GL path crashes the web process now
-  // and then (a shader it cannot compile). It still composites in Mesa's software GL, which
-  // costs the web process most of a core; WEBKIT_DISABLE_COMPOSITING_MODE=1 would spare that,
-  // but then WebDriver's screenshots never come.
-  const env = {...process.env, DISPLAY: display, GDK_SCALE: String(ratio), WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1'};
+  // Painted and composited by the CPU, into the X window, as Chromium is here (--disable-gpu):
+  // on an X server with no GPU, skia's GL path crashes the web process now and then (a shader
+  // it cannot compile), and compositing in Mesa's software GL costs it most of a core. WebDriver's
+  // screenshots never come then: the page's are read from the X server (webKitPage).
+  const env = {...process.env, DISPLAY: display, GDK_SCALE: String(ratio),
+               WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1'};
   const driver = start(browsers.webkit, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'inherit']});
   const url = `http://127.0.0.1:${port}`;
   await until('WebKitWebDriver to listen', async () => {
@@ -296,7 +298,7 @@ const miniBrowser = () => process.env.VIRDALON_WEBKIT_BROWSER || readdirSync('/u
 
 async function openInWebKit(url, ratio) {
   const {Builder} = load('selenium-webdriver');
-  const x = await startXvfb();
+  const x = await startXvfb(ratio);
   let server, driver, proxy;
   try {
     if (!ours.has(new URL(url).origin)) {
@@ -312,7 +314,7 @@ async function openInWebKit(url, ratio) {
     await driver.manage().window().setRect({x: 0, y: 0, width: 1000, height: 600});
     const inner = await driver.executeScript('return [innerWidth, innerHeight]');
     await driver.manage().window().setRect({width: 2000 - inner[0], height: 1200 - inner[1]});
-    const page = webKitPage(driver);
+    const page = webKitPage(driver, x.display);
     const opened = Date.now();
     await driver.get(url);
     await shown(page, ratio);
@@ -347,7 +349,7 @@ async function webKitProblems(page, origin) {
 
 // The part of puppeteer's Page that the cases use, over WebDriver. Anything else a case asks
 // of it skips the case, by name.
-function webKitPage(driver) {
+function webKitPage(driver, display) {
   const {Key, Origin} = load('selenium-webdriver');
   const keys = {Tab: Key.TAB, Enter: Key.ENTER, Space: Key.SPACE, Shift: Key.SHIFT, Escape: Key.ESCAPE,
                 ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, ArrowUp: Key.ARROW_UP,
@@ -391,7 +393,15 @@ function webKitPage(driver) {
     waitForSelector,
     $eval: (selector, fn, ...args) => handle(selector).evaluate(fn, ...args),
     click: async (selector) => (await driver.findElement({css: selector})).click(),
-    screenshot: async () => Buffer.from(await driver.takeScreenshot(), 'base64'),
+    // The viewport as the X server shows it: the window is at the screen's corner, with no
+    // frame (no window manager), its toolbar above the page.
+    screenshot: async () => {
+      const [width, height, outer, ratio] =
+          await evaluate(() => [innerWidth, innerHeight, outerHeight, devicePixelRatio]);
+      const dump = execFileSync('xwd', ['-root', '-silent', '-display', display], {maxBuffer: 1 << 28});
+      return encodePng(decodeXwd(dump, {left: 0, top: (outer - height) * ratio,
+                                        width: width * ratio, height: height * ratio}));
+    },
     keyboard: {
       press: async (name) => {
         let actions = driver.actions();
