@@ -26,7 +26,8 @@ export const chromium = browsers.chromium;
 export const clientArea = {width: 940, height: 536};
 
 // What a case may need that not every engine gives: a case that needs what its engine lacks is
-// skipped there by name (`need`), or that part of it (`partly`).
+// skipped there by name (`need`), or that part of it (`partly`). WebKitGTK emulates no ratio,
+// but opens at a whole one (`openGame`).
 const abilities = {
   chromium: ['emulate a pixel ratio', 'hide a tab', 'freeze a page', 'read the accessibility tree'],
   firefox: ['emulate a pixel ratio', 'hide a tab'],
