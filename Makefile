@@ -132,8 +132,8 @@ package-windows: windows
 	cd $(WINDOWS_BUILD) && cpack
 
 # The browser build, compiled with Emscripten into build-web/ and tested in Debian's Chromium,
-# Firefox and WebKitGTK (cmake --workflow --preset web does the same). Emscripten's JavaScript passes find Debian's acorn only on Debian's node path, which
-# a node from elsewhere does not search.
+# Firefox and WebKitGTK (cmake --workflow --preset web does the same). Emscripten's JavaScript
+# passes find Debian's acorn only on Debian's node path, which a node from elsewhere does not search.
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
