@@ -12,6 +12,13 @@ MAKEFLAGS += --no-print-directory
 SOURCE_DATE_EPOCH ?= $(shell if [ -f .source-stamp ]; then sed -n 's/^date //p' .source-stamp; \
                        else git log -1 --format=%ct 2>/dev/null || echo 0; fi)
 export SOURCE_DATE_EPOCH
+# CPack's archives (libarchive) cannot read a folder whose name is not ASCII in the C locale of a
+# system with none set: it packs in UTF-8, which changes no byte of a package.
+CPACK = LC_ALL=C.UTF-8 cpack
+
+# The Linux build's folder as an absolute path, for the other builds that run its tools; a folder
+# may hold a space, which make's own $(abspath) would split at.
+BUILD_PATH = $(if $(filter /%,$(firstword $(BUILD))),$(BUILD),$(CURDIR)/$(BUILD))
 VERSION := $(shell sed -n 's/^Virdalon \([0-9.]*\) ([0-9-]*)$$/\1/p' NEWS | head -n 1)
 
 # The builds' settings are CMakePresets.json's, which IDEs and `cmake --workflow --preset linux`
@@ -34,91 +41,106 @@ else
   WINDOWS_PRESET := windows-$(WINDOWS_ARCH)
 endif
 
-.PHONY: all packages configure build run test bench bench-xvfb bench-startup package dist release \
+.PHONY: all help packages configure build run test bench bench-xvfb bench-startup package dist release \
         assets references format format-check clean windows-configure windows test-windows \
         bench-windows package-windows references-windows web-configure web run-web test-web \
         bench-web package-web web-node-modules
 
+# Builds the game and its tools (the default).
 all: build
 
+# This list: every target, with the first sentence of the comment above it.
+help:
+	@awk '/^# / { text = text (text == "" ? "" : " ") substr($$0, 3); next } \
+	  /^[a-z][a-z-]*:([^=]|$$)/ { sub(/:.*/, ""); sub(/\. .*/, ".", text); printf "  %-18s %s\n", $$0, text } \
+	  /^$$|^[a-z][a-z-]*:/ { text = "" }' "$(firstword $(MAKEFILE_LIST))"
+
+# Installs the Debian packages that the build needs and that are missing.
 packages:
 	@sh scripts/ensure-packages
 
+# Configures the build folder, BUILD (build/), by the preset.
 configure: packages
-	@cmake --preset $(PRESET) -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset $(PRESET) -B "$(BUILD)" $(CMAKE_FLAGS) >/dev/null
 
+# Builds the game, its tools and its tests.
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build "$(BUILD)" -j $(JOBS)
 
+# Plays the game.
 run: build
-	./$(BUILD)/virdalon
+	"./$(BUILD)/virdalon"
 
+# Runs the tests, or those whose names match a regular expression: `make test TEST=RaceSim`.
+TEST ?=
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd "$(BUILD)" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(if $(TEST),-R '$(TEST)')
 
 # Figures for timer fidelity, cost, start-up and memory; needs an idle machine to mean much.
 # BENCH_ARGS are bench-virdalon's: `make bench BENCH_ARGS="--races 10 --launches 3"`.
 BENCH_ARGS ?=
 bench: build
-	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench-virdalon $(BENCH_ARGS)
+	QT_QPA_PLATFORM=offscreen "./$(BUILD)/bench-virdalon" $(BENCH_ARGS)
 
 # The same figures with the windows on a real X server (Xvfb with openbox, Qt's xcb platform),
 # where each moment's paint goes through the server.
 bench-xvfb: build
-	sh bench/x-bench.sh $(BUILD) $(BENCH_ARGS)
+	sh bench/x-bench.sh "$(BUILD)" $(BENCH_ARGS)
 
 # Start-up and memory alone, against the bare and the plain Qt window, LAUNCHES starts of each
 # in turns: offscreen, then on a real X server as bench-xvfb.
 LAUNCHES ?= 21
 bench-startup: build
-	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench-virdalon --startup-only --launches $(LAUNCHES)
-	sh bench/x-bench.sh $(BUILD) --startup-only --launches $(LAUNCHES)
+	QT_QPA_PLATFORM=offscreen "./$(BUILD)/bench-virdalon" --startup-only --launches $(LAUNCHES)
+	sh bench/x-bench.sh "$(BUILD)" --startup-only --launches $(LAUNCHES)
 
 # A .deb in build/: sudo apt install ./build/virdalon_*.deb. CPack gives the archive's members
 # the modes its files have, so the umask is set: the same bytes whatever the builder's.
 package: build
-	cd $(BUILD) && umask 022 && cpack -G DEB
+	cd "$(BUILD)" && umask 022 && $(CPACK) -G DEB
 
 # build/virdalon-<version>.tar.gz: the source tarball of the commit checked out, from git; the
 # same bytes from any clone of it.
 dist:
-	@sh scripts/dist $(BUILD)
+	@sh scripts/dist "$(BUILD)"
 
 # Everything a release publishes, in release/: the source tarball, the .deb, the Windows zip and
 # installer, and SHA256SUMS over them.
 release: dist package package-windows
 	rm -rf release && mkdir release
-	cp $(BUILD)/virdalon-$(VERSION).tar.gz $(BUILD)/virdalon_$(VERSION)_*.deb \
-	  $(WINDOWS_BUILD)/virdalon-$(VERSION)-win*.zip $(WINDOWS_BUILD)/virdalon-$(VERSION)-win*.exe release/
+	cp "$(BUILD)/virdalon-$(VERSION).tar.gz" "$(BUILD)"/virdalon_$(VERSION)_*.deb \
+	  "$(WINDOWS_BUILD)"/virdalon-$(VERSION)-win*.zip "$(WINDOWS_BUILD)"/virdalon-$(VERSION)-win*.exe release/
 	cd release && sha256sum virdalon* >SHA256SUMS && cat SHA256SUMS
 
 # Regenerates the committed pictures under assets/ from their generator.
 assets: build
-	./$(BUILD)/make-assets assets
+	"./$(BUILD)/make-assets" assets
 
 # Redraws the window's reference pictures under tests/references/; look at each before committing.
 references: build
-	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen ./$(BUILD)/picture_tests
-	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 ./$(BUILD)/picture_tests
+	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen "./$(BUILD)/picture_tests"
+	VIRDALON_REDRAW_REFERENCES=1 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 "./$(BUILD)/picture_tests"
 
+# Configures the Windows build's folder, installing MinGW-w64 and Wine if missing.
 windows-configure:
 	@sh scripts/ensure-packages scripts/debian-packages-windows.txt \
 	  scripts/debian-packages-windows-$(WINDOWS_ARCH).txt
-	@cmake --preset $(WINDOWS_PRESET) -B $(WINDOWS_BUILD) --no-warn-unused-cli \
-	  -DVIRDALON_HOST_BUILD="$(abspath $(BUILD))" >/dev/null
+	@cmake --preset $(WINDOWS_PRESET) -B "$(WINDOWS_BUILD)" --no-warn-unused-cli \
+	  -DVIRDALON_HOST_BUILD="$(BUILD_PATH)" >/dev/null
 
+# The Windows build, in WINDOWS_BUILD (build-windows/).
 windows: windows-configure
-	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@cmake --build "$(WINDOWS_BUILD)" -j $(JOBS)
 
 # Under Wine, in a Wine prefix of the build folder's own (made once, about 10 s), on an Xvfb of
 # its own; the Linux build runs race-sim's table against race-sim.exe.
 test-windows: build windows
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd "$(WINDOWS_BUILD)" && ctest --output-on-failure -j $(JOBS) $(if $(TEST),-R '$(TEST)')
 
 # The Windows build's figures under Wine in Xvfb: the same races as make bench, with the CPU of
 # the game and of Wine's server, and how soon the window is up. Needs an idle machine to mean much.
 bench-windows: windows
-	bash bench/wine-bench.sh $(WINDOWS_BUILD)
+	bash bench/wine-bench.sh "$(WINDOWS_BUILD)"
 
 # Redraws the Win32 backend's references under tests/references/win32/; look at each.
 references-windows: windows
@@ -129,7 +151,7 @@ references-windows: windows
 
 # build-windows/virdalon-<version>-win64.zip and the installer virdalon-<version>-win64.exe.
 package-windows: windows
-	cd $(WINDOWS_BUILD) && cpack
+	cd "$(WINDOWS_BUILD)" && $(CPACK)
 
 # The browser build, compiled with Emscripten into build-web/ and tested in Debian's Chromium,
 # Firefox and WebKitGTK (cmake --workflow --preset web does the same). Emscripten's JavaScript
@@ -138,41 +160,44 @@ WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
 
+# Configures the browser build's folder, installing Emscripten and Chromium if missing.
 web-configure:
 	@sh scripts/ensure-packages scripts/debian-packages-web.txt
-	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVIRDALON_WERROR=ON \
-	  -DVIRDALON_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
+	@emcmake cmake -S . -B "$(WEB_BUILD)" -DCMAKE_BUILD_TYPE=Release -DVIRDALON_WERROR=ON \
+	  -DVIRDALON_HOST_BUILD="$(BUILD_PATH)" >/dev/null
 
+# The browser build, in WEB_BUILD (build-web/).
 web: web-configure
-	@cmake --build $(WEB_BUILD) -j $(JOBS)
+	@cmake --build "$(WEB_BUILD)" -j $(JOBS)
 
 # Serves the page on this machine alone; open the address it prints.
 run-web: web
 	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
-	@cd $(WEB_BUILD)/page && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+	@cd "$(WEB_BUILD)/page" && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
 # The clients the page's tests drive the engines with, puppeteer-core (Chromium, Firefox) and
 # selenium-webdriver (WebKitGTK), at the versions package-lock.json pins (tests/web/CMakeLists.txt).
 # npm comes with a node from elsewhere; with Debian's it is a package of its own.
 web-node-modules: web-configure
 	@command -v npm >/dev/null 2>&1 || sh scripts/ensure-packages scripts/debian-packages-web-npm.txt
-	@cmake --build $(WEB_BUILD) --target web-node-modules
+	@cmake --build "$(WEB_BUILD)" --target web-node-modules
 
 # The suites under node, and the page in Chromium, Firefox and WebKitGTK; the Linux build's
 # race-sim replays the page's races. One engine's cases alone: cd build-web && ctest -L firefox.
 test-web: build web web-node-modules
-	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd "$(WEB_BUILD)" && ctest --output-on-failure -j $(JOBS) $(if $(TEST),-R '$(TEST)')
 
 # The races in Chromium, Firefox and WebKitGTK side by side against their replay: lateness,
 # stretch, the renderer's CPU against a bare page repainting the same moments' strips in the same
 # run, the time to the first frame. Needs an idle machine to mean much.
 bench-web: build web web-node-modules
-	node bench/web-bench.mjs $(WEB_BUILD) $(BUILD)/race-sim
+	node bench/web-bench.mjs "$(WEB_BUILD)" "$(BUILD)/race-sim"
 
 # build-web/virdalon-<version>-web.zip: the page's files, for any static host.
 package-web: web
-	cd $(WEB_BUILD) && cpack
+	cd "$(WEB_BUILD)" && $(CPACK)
 
+# Formats every C++ file as clang-format writes it.
 format: packages
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -180,5 +205,6 @@ format: packages
 format-check: packages
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
+# Removes every build folder and release/.
 clean:
 	rm -rf build build-sanitize build-windows build-windows-i686 build-web release

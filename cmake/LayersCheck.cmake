@@ -1,6 +1,8 @@
 # Run by the build (cmake/Layers.cmake): with TARGET's include folders (OUT/TARGET.includes),
 # the headers OWN compile and none of BACKENDS can be included, in one compile of a probe.
-file(STRINGS ${OUT}/${TARGET}.includes INCLUDES)
+# UTF-8: a folder may be named in any script (a clone under ~/Мои игры); read as bytes, the
+# lines would split at every letter that is not ASCII.
+file(STRINGS ${OUT}/${TARGET}.includes INCLUDES ENCODING UTF-8)
 string(REPLACE "|" ";" OWN "${OWN}")
 string(REPLACE "|" ";" BACKENDS "${BACKENDS}")
 set(flags -std=c++20 -fsyntax-only -x c++)

@@ -1,11 +1,22 @@
 # virdalon_web_carry(TARGET FILE...): carries the files inside whatever links TARGET, as constant
 # arrays in the WebAssembly module's data, found by file name through vcl/web/WebCarried.h. The
 # page takes its pictures and faces from them before the program starts: nothing is fetched.
+# Bitmaps and faces, which shrink to a tenth and a half, are carried gzipped under their name
+# with ".gz" added; the page inflates them with the browser's own DecompressionStream.
 function(virdalon_web_carry target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}-carried.cpp)
   set(paths)
   foreach(file IN LISTS ARGN)
     get_filename_component(path ${file} ABSOLUTE)
+    get_filename_component(name ${file} NAME)
+    if(name MATCHES "\\.(bmp|ttf)$")
+      set(packed ${CMAKE_CURRENT_BINARY_DIR}/${target}-carried/${name}.gz)
+      add_custom_command(OUTPUT ${packed}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${target}-carried
+        COMMAND sh -c "gzip -9 -n -c \"$0\" > \"$1\"" ${path} ${packed}
+        DEPENDS ${path} VERBATIM)
+      set(path ${packed})
+    endif()
     list(APPEND paths ${path})
   endforeach()
   add_custom_command(OUTPUT ${out}

@@ -3,8 +3,10 @@
 # With SOURCE_DATE_EPOCH set, as the Makefile sets it from the commit, the zip has the same bytes
 # from any checkout.
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
-install(FILES ${PROJECT_BINARY_DIR}/page/index.html ${PROJECT_BINARY_DIR}/page/virdalon.js
-              ${PROJECT_BINARY_DIR}/page/virdalon.wasm DESTINATION .)
+set(page ${PROJECT_BINARY_DIR}/page)
+install(FILES ${page}/index.html ${page}/virdalon-start.js ${page}/virdalon.js ${page}/virdalon.wasm
+              ${page}/manifest.webmanifest ${page}/sw.js DESTINATION .)
+install(DIRECTORY ${page}/icons DESTINATION .)
 install(FILES ${root}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${root}/LICENSES/fonts.txt ${root}/LICENSES/OFL-1.1.txt DESTINATION LICENSES)
 

@@ -79,9 +79,20 @@ set(scratch ${PROJECT_BINARY_DIR}/scratch-packages)
 add_test(NAME Package.ZipHoldsTheProgramsAndTheirLicences
          COMMAND sh ${script} zip ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${scratch}/zip
                  ${VIRDALON_PACKAGE_FILE_NAME} ${programs})
+# Runs what the list of installed programs registers, as a package manager does.
+add_executable(run-registered ${root}/tests/wine/run_registered.cpp)
+target_link_libraries(run-registered PRIVATE virdalon::warnings)
+# Where the installer puts the game: a 32-bit one on 64-bit Windows, into the 32-bit programs'
+# folder.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(program_files "Program Files")
+else()
+  set(program_files "Program Files (x86)")
+endif()
 add_test(NAME Package.InstallerInstallsListsAndUninstallsUnderWine
          COMMAND sh ${script} installer ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${scratch}/nsis
-                 ${VIRDALON_WINE_RUN} ${VIRDALON_WINE_PREFIX} ${PROJECT_VERSION} ${programs})
+                 ${VIRDALON_WINE_RUN} ${VIRDALON_WINE_PREFIX} ${PROJECT_VERSION}
+                 ${program_files} $<TARGET_FILE:run-registered> ${programs})
 # Alone: it presses keys in the installer's window on the session's display.
 set_tests_properties(Package.InstallerInstallsListsAndUninstallsUnderWine PROPERTIES
                      FIXTURES_REQUIRED wine ENVIRONMENT DISPLAY= RUN_SERIAL TRUE)

@@ -10,6 +10,13 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "No CMAKE_CROSSCOMPILING_EMULATOR to run tests with: use the toolchain files")
 endif()
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 VIRDALON_WINE_RUN)
+# A 32-bit build's programs run under Wine's 32-bit half, which Debian has only for the i386
+# architecture: it is said once here, rather than installed behind the user's back.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT EXISTS /usr/lib/wine/wine)
+  message(WARNING "The tests of the 32-bit build run under wine32, which is not installed: "
+                  "each test that runs a program fails, saying so. On Debian, as root: "
+                  "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386")
+endif()
 set(VIRDALON_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
 
 # One Wine session for the whole ctest run: started before the first test, ended after the last,
@@ -60,6 +67,13 @@ add_test(NAME Wine.AProgramThatSaysNothingFails COMMAND wine-harness-silent)
 add_test(NAME Wine.AProgramThatCannotLoadFails COMMAND wine-harness-unloadable)
 set_tests_properties(Wine.AProgramThatSaysNothingFails Wine.AProgramThatCannotLoadFails PROPERTIES
                      ${VIRDALON_WINE_TEST_PROPERTIES} WILL_FAIL TRUE)
+
+# The game's window opens clear of a panel, in the work area that the window manager sets.
+add_test(NAME Program.UnderWineOpensInTheWorkArea
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine/work_area.sh ${VIRDALON_WINE_RUN}
+                 ${VIRDALON_WINE_PREFIX} $<TARGET_FILE:virdalon>)
+set_tests_properties(Program.UnderWineOpensInTheWorkArea PROPERTIES FIXTURES_REQUIRED wine
+                     ENVIRONMENT DISPLAY= RUN_SERIAL TRUE PASS_REGULAR_EXPRESSION "PASS: ")
 
 # Every .exe runs on a bare Windows: it imports only the system's own DLLs, never MinGW's
 # runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll), which it carries inside.

@@ -11,15 +11,13 @@
 #                                              from any clone)
 set -eu
 
-fail() {
-  echo "$*"
-  exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=fail.sh
+. "$(dirname "$0")/fail.sh"
 
 # Passes when the command prints nothing; prints what it said otherwise.
 silent() {
   out=$("$@" 2>&1) || true
-  [ -z "$out" ] || fail "$out"
+  [ -z "$out" ] || give_up "$out"
 }
 
 case "$1" in
@@ -37,33 +35,35 @@ icons)
   dir=$2 id=$3
   for size in 16 24 32 48 64 128 256; do
     icon=$dir/share/icons/hicolor/${size}x$size/apps/$id.png
-    [ -s "$icon" ] || fail "no icon $icon"
+    [ -s "$icon" ] || give_up "no icon $icon"
   done
   ;;
 
 documents)
   docs=$2/share/doc/virdalon
   for file in LICENSE OFL-1.1.txt fonts.txt; do
-    [ -s "$docs/$file" ] || fail "no $docs/$file"
+    [ -s "$docs/$file" ] || give_up "no $docs/$file"
   done
-  grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$docs/OFL-1.1.txt" || fail "$docs/OFL-1.1.txt is not the OFL"
+  grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$docs/OFL-1.1.txt" || give_up "$docs/OFL-1.1.txt is not the OFL"
   for face in 'Liberation Sans' Blankenburg; do
-    grep -q "$face" "$docs/fonts.txt" || fail "$docs/fonts.txt has no notice for $face"
+    grep -q "$face" "$docs/fonts.txt" || give_up "$docs/fonts.txt has no notice for $face"
   done
   page=$2/share/man/man6/virdalon.6
-  out=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot read $page: $out"
-  [ -z "$out" ] || fail "$out"
+  # The page names files in DIR: in UTF-8 where its name is not ASCII, which no ASCII can show.
+  if printf '%s' "$2" | LC_ALL=C grep -q '[^ -~]'; then LC_ALL=C.UTF-8; export LC_ALL; fi
+  out=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || give_up "man cannot read $page: $out"
+  [ -z "$out" ] || give_up "$out"
   ;;
 
 names-no-folder)
   exe=$2
   shift 2
   for dir; do
-    if grep -qaF "$dir" "$exe"; then fail "$exe names $dir"; fi
+    if grep -qaF "$dir" "$exe"; then give_up "$exe names $dir"; fi
   done
   ;;
 
 *)
-  fail "unknown check $1"
+  give_up "unknown check $1"
   ;;
 esac

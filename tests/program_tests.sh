@@ -1,10 +1,11 @@
 #!/bin/sh
 # The built game as a process, as a person or a session starts it.
 #   program_tests.sh no-display GAME    with no display: one clear line and exit status 1
-#   program_tests.sh exit GAME [WxH CASE...]
-#                                       under Xvfb (1280 x 800, or W x H) and a window manager:
-#                                       opens at its designed place, moved just enough to lie on
-#                                       the screen, keeps it when maximised, reads in a dark and
+#   program_tests.sh exit GAME [WxH[,panel=P] CASE...]
+#                                       under Xvfb (1280 x 800, or W x H, with a panel P pixels
+#                                       high along the bottom if given) and a window manager:
+#                                       opens at its designed place, moved just enough to lie in
+#                                       the work area, keeps it when maximised, reads in a dark and
 #                                       a high-contrast palette, and closed by its exit button or
 #                                       the close box, idle or mid-race, exits with 0
 #   program_tests.sh wayland GAME ID    under a Wayland compositor: draws, races, refuses a
@@ -14,22 +15,15 @@ set -u
 what="$1"
 game="$2"
 contrast="$(dirname "$0")/contrast.sh"
+# shellcheck source-path=SCRIPTDIR source=fail.sh
+. "$(dirname "$0")/fail.sh"
 # shellcheck source-path=SCRIPTDIR source=x_session.sh
 . "$(dirname "$0")/x_session.sh"
-fail=0 failed=0
-say() { echo "$*"; }
-bad() {
-  echo "FAIL: $*"
-  fail=1 failed=1
-}
 # Ends a case: "ok" only when nothing in it failed.
+case_failures=0
 passed() {
-  [ "$failed" = 1 ] || say "ok: $1"
-  failed=0
-}
-give_up() {
-  bad "$*"
-  exit 1
+  [ "$failures" != "$case_failures" ] || echo "ok: $1"
+  case_failures=$failures
 }
 # Everything this script starts is ended on every way out, the game first, then the servers,
 # the last started first; all that they write goes into a folder of the script's own.
@@ -70,24 +64,6 @@ start_game() {
 # What the game said, for a failure: its output less Wayland's protocol lines.
 said() { grep -v '^\[' "$tmp/out" | head -n 20; }
 
-# Waits up to $1 tenths of a second for the game to end; its status is in $status.
-wait_for_game() {
-  n=0
-  while kill -0 "$pid" 2>/dev/null && [ $n -lt "$1" ]; do
-    sleep 0.1
-    n=$((n + 1))
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    wait "$pid" 2>/dev/null
-    status=timeout
-  else
-    wait "$pid"
-    status=$?
-  fi
-  pid=""
-}
-
 # What X holds of the game, for a window that did not come: its windows, mapped or not.
 windows_of_game() {
   for w in $(xdotool search --pid "$pid" 2>/dev/null); do
@@ -112,10 +88,12 @@ scheme() {
 }
 
 exits() {
-  # $1: the screen's size, $2...: the cases. Each case starts the game, in the palette that it
-  # names before a colon if it does, optionally starts a race or maximises the window, closes
-  # it, and expects status 0.
+  # $1: the screen's size and panel, $2...: the cases. Each case starts the game, in the
+  # palette that it names before a colon if it does, optionally starts a race or maximises the
+  # window, closes it, and expects status 0.
   screen=${1:-1280x800}
+  panel_height=""
+  case $screen in *,panel=*) panel_height=${screen#*,panel=} screen=${screen%%,*} ;; esac
   [ $# -gt 0 ] && shift
   [ $# -gt 0 ] || set -- button-idle button-racing closebox-idle closebox-racing button-maximised \
     dark:button-racing highcontrast:closebox-idle
@@ -124,6 +102,7 @@ exits() {
   scheme highcontrast 0,0,0 255,255,0
   start_xvfb "$screen"
   start_openbox
+  [ -z "$panel_height" ] || start_panel "$panel_height"
   for how in "$@"; do
     way=${how#*:}
     case "$how" in
@@ -131,13 +110,7 @@ exits() {
         XDG_CONFIG_HOME="$tmp/${how%%:*}" ;;
       *) start_game QT_QPA_PLATFORM=xcb ;;
     esac
-    window="" n=0
-    while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ $n -lt 100 ]; do
-      sleep 0.1
-      window=$(xdotool search --onlyvisible --name "Вирдалон" 2>/dev/null | head -n 1)
-      n=$((n + 1))
-    done
-    if [ -z "$window" ]; then
+    if ! wait_for_window "Вирдалон" 100; then
       if kill -0 "$pid" 2>/dev/null; then
         bad "$how: no window in 10 s; the game's windows: $(windows_of_game)it said: $(said)"
         stop "$pid"
@@ -146,35 +119,27 @@ exits() {
         bad "$how: no window: the game ended with status $?, saying: $(said)"
       fi
       pid=""
-      failed=0
+      case_failures=$failures
       continue
     fi
     # The window manager frames and places a new window: wait until it stands still.
     timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null
-    before="" now=$(client_area "$window")
-    n=0
-    while [ "$before" != "$now" ] && [ $n -lt 50 ]; do
-      sleep 0.1
-      before=$now now=$(client_area "$window")
-      n=$((n + 1))
-    done
+    now=$(settled_area "$window")
     read -r X Y W H <<EOF
 $now
 EOF
-    # The frame's width on the left, right, top and bottom, as the window manager tells them.
-    IFS=, read -r left right top bottom <<EOF
-$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    read -r left right top bottom <<EOF
+$(frame_extents "$window")
 EOF
     if ! numbers "$X" "$Y" "$W" "$H" "$left" "$right" "$top" "$bottom"; then
       bad "$how: the window's place cannot be read: '$now', its frame '$left,$right,$top,$bottom'"
       stop "$pid"
       pid=""
-      failed=0
+      case_failures=$failures
       continue
     fi
-    # The work area: its left, top, width and height.
-    IFS=, read -r areaX areaY areaW areaH _ <<EOF
-$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    read -r areaX areaY areaW areaH <<EOF
+$(work_area)
 EOF
     numbers "$areaX" "$areaY" "$areaW" "$areaH" || bad "$how: no work area: '$areaX,$areaY,$areaW,$areaH'"
     # The place from $1 of a frame $2 long, moved just enough to lie in the work area from $3,
@@ -192,7 +157,7 @@ EOF
     # and top.
     place="$(fit 192 $((W + left + right)) "$areaX" "$areaW"),$(fit 124 $((H + top + bottom)) "$areaY" "$areaH")"
     [ "$((X - left)),$((Y - top))" = "$place" ] ||
-      bad "$how: the frame opened at $((X - left)),$((Y - top)), not $place on a $screen screen"
+      bad "$how: the frame opened at $((X - left)),$((Y - top)), not $place in the work area $areaX,$areaY $areaW x $areaH"
     # How the labels read, where the screen shows them all.
     if [ $((X + W)) -le $((areaX + areaW)) ] && [ $((Y + H)) -le $((areaY + areaH)) ]; then
       import -window root -crop 940x536+"$X"+"$Y" +repage "$tmp/client.png"
@@ -231,7 +196,7 @@ EOF
       closebox-*) wmctrl -i -c "$window" ;;
     esac
     # A hang guard, generous for sanitizer builds: a clean exit takes a few milliseconds.
-    wait_for_game 50
+    wait_for_exit 50
     [ "$status" = 0 ] || bad "$how: exit status $status: $(said)"
     passed "$how"
   done
@@ -315,7 +280,7 @@ EOF
       kill -0 "$pid" 2>/dev/null || break
     done
   fi
-  wait_for_game 50
+  wait_for_exit 50
   [ "$status" = 0 ] || bad "wayland: exit status $status: $(said)"
   passed wayland
 }
@@ -366,4 +331,4 @@ case "$what" in
     exit 2
     ;;
 esac
-exit $fail
+[ "$failures" = 0 ] || exit 1

@@ -255,6 +255,7 @@ TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
       {{"--until", "5", "--until", "6"}, 2, "race-sim: --until is given more than once", ""},
       {{"--races", "3", "--press", "0"}, 2, "race-sim: --races goes alone", ""},
       {{"--races", "3", "--screenshot", "x.png"}, 2, "race-sim: --races goes alone", ""},
+      {{"--races", "3", "--until", "5"}, 2, "race-sim: --races goes alone", ""},
       {{"--press", "1000", "--until", "500"},
        2,
        "race-sim: the press at 1000 comes after --until 500",
@@ -287,25 +288,32 @@ TEST(RaceSim, AnswersEveryInvocationAsDocumented) {
   }
 }
 
+// Every write that fails is a failure, said so; but a reader that has gone, as `| head -1`
+// goes, wanted no more, and the program ends quietly with 0, as tools end on a pipe.
 TEST(RaceSim, AFailedWriteIsAnErrorNotSuccess) {
   const std::string noSpace = "race-sim: cannot write the output: No space left on device\n";
   enum Output { kRead, kFull, kPipeClosed, kNone };  // stdout read, on /dev/full, ...
   struct Case {
     QStringList args;
     Output output;
+    int exitCode;
     std::string err;
   };
   const Case cases[] = {
-      {{"--press", "0"}, kFull, noSpace},
-      {{"--races", "3"}, kFull, noSpace},
-      {{"--help"}, kFull, noSpace},
-      {{"--press", "0"}, kPipeClosed, "race-sim: cannot write the output: Broken pipe\n"},
-      {{"--press", "0"}, kNone, "race-sim: cannot write the output: Bad file descriptor\n"},
+      {{"--press", "0"}, kFull, 1, noSpace},
+      {{"--races", "3"}, kFull, 1, noSpace},
+      {{"--help"}, kFull, 1, noSpace},
+      {{"--press", "0"}, kPipeClosed, 0, ""},
+      {{"--races", "3"}, kPipeClosed, 0, ""},
+      {{"--help"}, kPipeClosed, 0, ""},
+      {{"--press", "0"}, kNone, 1, "race-sim: cannot write the output: Bad file descriptor\n"},
       {{"--press", "0", "--screenshot", "/dev/full"},
        kRead,
+       1,
        "race-sim: cannot write the screenshot to /dev/full: No space left on device\n"},
       {{"--press", "0", "--screenshot", "/nonexistent-dir/shot.png"},
        kRead,
+       1,
        "race-sim: cannot write the screenshot to /nonexistent-dir/shot.png: No such file or "
        "directory\n"},
   };
@@ -326,7 +334,33 @@ TEST(RaceSim, AFailedWriteIsAnErrorNotSuccess) {
     process.start(RaceSimProgram(), c.args);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.exitCode(), c.exitCode);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
+  }
+}
+
+// Its messages and its usage name it as it was run: installed, it is virdalon-race-sim.
+TEST(RaceSim, NamesItselfAsItWasRun) {
+  if (!qEnvironmentVariable("RACE_SIM").isEmpty()) GTEST_SKIP() << "another build's race-sim";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString renamed = dir.filePath("virdalon-race-sim");
+  ASSERT_TRUE(QFile::link(QStringLiteral(RACE_SIM), renamed));
+  struct Case {
+    QStringList args;
+    std::string out, err;
+  };
+  for (const Case& c : {Case{{"--bogus"},
+                             "",
+                             "virdalon-race-sim: Unknown option 'bogus'.\n"
+                             "usage: virdalon-race-sim [--press MS]... [--until MS] [--screenshot "
+                             "FILE]\n       virdalon-race-sim --races N\n"},
+                        Case{{"--help"}, "usage: virdalon-race-sim [--press MS]", ""}}) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QProcess process;
+    process.start(renamed, c.args);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.readAllStandardOutput().toStdString().substr(0, c.out.size()), c.out);
     EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
   }
 }
@@ -355,6 +389,18 @@ std::optional<ProgressLine> LastProgress(const std::string& progress) {
   return line;
 }
 
+// A descriptor closed however the scope ends, an assertion's early return included.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int d) : fd(d) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 // A long --races run stopped as a shell stops it: the table of the races done so far, and the
 // shell's status for the signal. On a terminal it shows its progress first, and erases it.
 TEST(RaceSim, AStoppedRunGivesThePartialTable) {
@@ -371,16 +417,18 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
        {Case{SIGINT, "SIGINT", true, 500000}, Case{SIGTERM, "SIGTERM", true, 1000000000},
         Case{SIGTERM, "SIGTERM", false, 1000000000}}) {
     SCOPED_TRACE(std::string(c.name) + (c.terminal ? " on a terminal" : " on a pipe"));
+    // Before the process, so that a process still running is ended before they close.
+    Descriptor terminal, slave;
+    const int& master = terminal.fd;
     QProcess process;
-    int master = -1, slave = -1;
     if (c.terminal) {
-      master = posix_openpt(O_RDWR | O_NOCTTY);
+      terminal.fd = posix_openpt(O_RDWR | O_NOCTTY);
       ASSERT_GE(master, 0);
       ASSERT_EQ(grantpt(master), 0);
       ASSERT_EQ(unlockpt(master), 0);
       const char* name = ptsname(master);
       ASSERT_NE(name, nullptr);
-      slave = open(name, O_RDWR | O_NOCTTY);  // held open so that the master never hangs up
+      slave.fd = open(name, O_RDWR | O_NOCTTY);  // held open so that the master never hangs up
       process.setStandardErrorFile(QString::fromLocal8Bit(name));
     }
 
@@ -428,8 +476,6 @@ TEST(RaceSim, AStoppedRunGivesThePartialTable) {
       while (readTerminal(0)) {
       }
       EXPECT_TRUE(progress.ends_with("\r\033[K")) << progress;  // the progress line erased
-      close(slave);
-      close(master);
     } else {
       EXPECT_EQ(process.readAllStandardError().toStdString(), "");
     }

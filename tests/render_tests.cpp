@@ -5,6 +5,7 @@
 // references: the track, the runners, the labels' ground.
 //
 // VIRDALON_REDRAW_REFERENCES=1 writes this backend's references anew instead; look at each.
+// Beside them, what becomes of an error raised while the platform paints.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "moments.h"
 #include "vcl/Forms.h"
 #include "vcl/Harness.h"
+#include "vcl/TimerService.h"
 #include "window/Unit1.h"
 
 namespace {
@@ -120,6 +122,56 @@ TEST_F(RenderTest, EveryMomentAsDrawnAfresh) {
     EXPECT_TRUE(Same(*harness, drawn, harness->DecodePng(Read(qt + file)),
                      std::string(moment.name) + "-beside-qt", ownDrawing));
   }
+}
+
+// A control that fails to paint while told to; otherwise it fills its bounds in red.
+class Refusing : public vcl::TGraphicControl {
+ public:
+  using vcl::TGraphicControl::TGraphicControl;
+  void Paint(vcl::TCanvas& canvas, const vcl::TRegion&) const override {
+    if (refuse) throw vcl::Exception("Cannot paint");
+    canvas.FillRect(BoundsRect(), kRed);
+  }
+  static constexpr vcl::TColor kRed = 0x0000FF;
+  bool refuse = false;
+};
+
+// An error raised while the platform paints goes to the error display once the paint has
+// returned, and the window goes on painting.
+TEST(PaintErrorTest, ReachesTheErrorDisplayAfterThePaintAndTheWindowGoesOn) {
+  const std::unique_ptr<vcl::THarness> harness = vcl::MakeHarness(vcl::Application->Platform());
+  vcl::VirtualClock clock;
+  std::vector<vcl::String> shown;
+  vcl::TComponent root{{&vcl::Application->Platform(), &clock,
+                        [&shown](const vcl::String& m) { shown.push_back(m); }}};
+  auto* form = root.Create<vcl::TForm>();
+  form->SetBounds(0, 0, 80, 60);
+  form->SetColor(vcl::clWhite);
+  auto* refusing = form->Create<Refusing>();
+  refusing->SetParent(form);
+  refusing->SetBounds(10, 10, 20, 20);
+  const auto turn = [&harness] {
+    harness->Post([&harness] { harness->Terminate(0); });
+    vcl::Application->Platform().Run();
+  };
+  form->Show();
+  turn();
+  ASSERT_TRUE(shown.empty());
+
+  refusing->refuse = true;
+  const vcl::TPicture failed = harness->Render(*form);
+  EXPECT_TRUE(shown.empty()) << "shown inside the paint";
+  ASSERT_FALSE(failed.Empty());
+  EXPECT_EQ(failed.Pixel(15, 15), 0xFFFFFFFFu);  // the form's ground; the rest skipped
+  turn();
+  EXPECT_EQ(shown, std::vector<vcl::String>{"Cannot paint"});
+
+  refusing->refuse = false;
+  const vcl::TPicture painted = harness->Render(*form);
+  ASSERT_FALSE(painted.Empty());
+  EXPECT_EQ(painted.Pixel(15, 15), 0xFFFF0000u);
+  turn();
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace

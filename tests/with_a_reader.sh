@@ -5,29 +5,22 @@
 #   with_a_reader.sh COMMAND [ARGS...]
 # Everything started here ends with it; all that it writes goes into a folder of its own.
 set -u
+# shellcheck source-path=SCRIPTDIR source=fail.sh
+. "$(dirname "$0")/fail.sh"
 # shellcheck source-path=SCRIPTDIR source=x_session.sh
 . "$(dirname "$0")/x_session.sh"
 tmp=$(mktemp -d)
-xvfb="" bus=""
+servers="" bus=""
 # shellcheck disable=SC2317 # run by the trap
 finish() {
   [ -z "$bus" ] || kill "$bus" 2>/dev/null
-  [ -z "$xvfb" ] || stop "$xvfb"
+  stop_servers
   rm -rf "$tmp"
 }
 trap finish EXIT
 trap 'exit 2' HUP INT TERM
-give_up() {
-  echo "with_a_reader: $*" >&2
-  exit 1
-}
 own_folders
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-started "$xvfb" test -s "$tmp/display" || give_up "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-DISPLAY=":$(cat "$tmp/display")"
-export DISPLAY
+start_xvfb 1280x800
 
 # The session bus ends the accessibility bus it started as it ends itself.
 dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$tmp/bus" 5>"$tmp/bus.pid" ||

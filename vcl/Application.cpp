@@ -9,7 +9,8 @@ TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv, Mode mode) : TComponent(TServices{}) {
   FPlatform = MakePlatform(argc, argv, mode == Mode::Offscreen);
-  FTimers = FPlatform->MakeClock();
+  FTimers =
+      std::make_unique<RealClock>([this](RealClock& clock) { return FPlatform->MakeWaker(clock); });
   RootServices().Platform = FPlatform.get();
   RootServices().Clock = FTimers.get();
   Application = this;

@@ -122,10 +122,6 @@ void TWinControl::UpdateTabOrder() {
   FPeer->SetTabOrder(chain);
 }
 
-bool TWinControl::Focused() const {
-  return FPeer && FPeer->Focused();
-}
-
 void TWinControl::SetFocus() {
   if (FPeer) FPeer->SetFocus();
 }

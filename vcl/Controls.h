@@ -77,7 +77,6 @@ class TWinControl : public TControl {
   bool HandleAllocated() const { return FPeer != nullptr; }
   // The control's window on the platform; null until it has one.
   TWindowPeer* Peer() const { return FPeer.get(); }
-  bool Focused() const;
   void SetFocus();
 
   void SetParent(TWinControl* parent) override;

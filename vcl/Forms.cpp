@@ -1,5 +1,8 @@
 #include "Forms.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "Dispatch.h"
 
 namespace vcl {
@@ -60,12 +63,44 @@ void TForm::TextChanged(TGraphicControl& control) {
   if (Peer()) FormPeer()->TextChanged(control);
 }
 
-void TForm::PaintArea(TCanvas& canvas, const TRegion& area) {
-  for (const TRect& rect : area) {
-    FPaintedArea += std::uint64_t(rect.Width()) * std::uint64_t(rect.Height());
-    canvas.FillRect(rect, FColor);
+namespace {
+
+// Errors from painting waiting to be shown or on show: a paint that fails fails again at the
+// next, and each box's own loop paints, so while one is shown the next go to stderr.
+int PaintErrorsShown = 0;
+
+}  // namespace
+
+void TForm::PaintArea(TCanvas& canvas, const TRegion& area) noexcept {
+  String error;
+  try {
+    for (const TRect& rect : area) {
+      FPaintedArea += std::uint64_t(rect.Width()) * std::uint64_t(rect.Height());
+      canvas.FillRect(rect, FColor);
+    }
+    PaintControls(canvas, area);
+    return;
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "Unknown error";
   }
-  PaintControls(canvas, area);
+  // Not from inside the paint, whose platform painter is still at work: a message box's loop
+  // would paint the form again within it.
+  const TServices& services = Services();
+  if (services.Platform && PaintErrorsShown == 0) {
+    try {
+      ++PaintErrorsShown;
+      services.Platform->Post([services, error] {
+        ShowCaught(services, error.c_str());
+        --PaintErrorsShown;
+      });
+      return;
+    } catch (...) {
+      --PaintErrorsShown;
+    }
+  }
+  std::fprintf(stderr, "%s\n", error.c_str());
 }
 
 void TForm::DoCreate() {

@@ -37,7 +37,8 @@ class TForm : public TWinControl {
 
   void TextChanged(TGraphicControl& control) override;
   // The form's peer paints through this: its colour, then its graphic controls, in `area`.
-  void PaintArea(TCanvas& canvas, const TRegion& area);
+  // An error raised meanwhile ends the paint and is shown once the paint has returned.
+  void PaintArea(TCanvas& canvas, const TRegion& area) noexcept;
 
   // Pixels repainted so far: a measure of how much each change costs to show.
   std::uint64_t PaintedArea() const { return FPaintedArea; }

@@ -1,5 +1,5 @@
-// Colours, fonts, pictures and the canvas that graphic controls paint on, as the component
-// framework names them. A backend draws them on its platform.
+// Colours, fonts and pictures, as the component framework names them. A backend draws them on
+// its platform, through the canvas of Platform.h.
 #pragma once
 
 #include <cstdint>
@@ -124,20 +124,6 @@ class TIcon {
 
  private:
   std::vector<String> FNames;
-};
-
-// What graphic controls paint on: the platform's drawing, already clipped to what needs it.
-class TCanvas {
- public:
-  virtual ~TCanvas() = default;
-  virtual void FillRect(const TRect& rect, TColor color) = 0;
-  // Draws the part `source` of the picture, at its natural size, with its top-left at x, y.
-  virtual void Draw(int x, int y, const TPicture& picture, const TRect& source) = 0;
-  // Draws the text in the font with the top-left of its line at x, y.
-  virtual void TextOut(int x, int y, const String& text, const TFont& font) = 0;
-  // Narrows drawing to `rect` until the matching RestoreClip.
-  virtual void IntersectClip(const TRect& rect) = 0;
-  virtual void RestoreClip() = 0;
 };
 
 }  // namespace vcl

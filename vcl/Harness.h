@@ -1,6 +1,8 @@
-// What tests, tools and the bench ask of the platform beyond what the game needs: to drive the
-// program as a person would and to keep what it shows. Each backend implements it in a library
-// of its own (vcl::harness), which the game's executables do not link: they carry no PNG codec.
+// What tests, tools and the bench may ask of a backend beyond what the game needs (Platform.h):
+// to drive the program as a person would and to keep what it shows. Optional: a backend that
+// has it gives it in a library of its own, vcl::harness, which the game's executables do not
+// link (they carry no PNG codec). race-sim, the bench and the window suites are built only
+// where there is one; the browser's backend has none, and its page is driven by the browser.
 #pragma once
 
 #include <cstdio>
@@ -23,8 +25,6 @@ class THarness {
   // Clicks the control with the mouse, through the platform's own input, as a person would:
   // it ends in the control's own Click() where the control takes clicks.
   virtual void Press(TWinControl& control) = 0;
-  virtual void Minimize(TForm& form) = 0;
-  virtual void Restore(TForm& form) = 0;
   // The form's client area as it now stands, drawn afresh, in device pixels; empty without a
   // window.
   virtual TPicture Render(const TForm& form) = 0;

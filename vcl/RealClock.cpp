@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Dispatch.h"
 #include "SysUtils.h"
 
 namespace vcl {
@@ -55,17 +56,20 @@ void RealClock::Disarm(TimerClient& client) {
   HeadMayHaveMoved();
 }
 
-void RealClock::WakeUp() {
+void RealClock::WakeUp() noexcept {
   FWakerSetTo.reset();  // the waker is spent: whatever the events do, it must be set again
   ++FWakeUps;
-  nanoseconds now = ElapsedPausingStall();
-  if (auto head = FQueue.NextDue(); head && milliseconds(*head) <= now) {
-    Milliseconds first = *head, last = *head;
-    double late = std::chrono::duration<double, std::milli>(now - milliseconds(first)).count();
-    int fired = FQueue.FireDue(Milliseconds(duration_cast<milliseconds>(now).count()), true, &last);
-    if (FObserver) FObserver({late, first, last, fired});
-  }
-  SetWaker();
+  Guarded({}, [this] {
+    nanoseconds now = ElapsedPausingStall();
+    if (auto head = FQueue.NextDue(); head && milliseconds(*head) <= now) {
+      Milliseconds first = *head, last = *head;
+      double late = std::chrono::duration<double, std::milli>(now - milliseconds(first)).count();
+      int fired =
+          FQueue.FireDue(Milliseconds(duration_cast<milliseconds>(now).count()), true, &last);
+      if (FObserver) FObserver({late, first, last, fired});
+    }
+  });
+  Guarded({}, [this] { SetWaker(); });
 }
 
 void RealClock::Input(const std::function<void()>& event) {

@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform.h"
 #include "TimerService.h"
 
 namespace vcl {
 
 class RealClock : public TimerService {
  public:
-  using TimePoint = std::chrono::steady_clock::time_point;
+  using TimePoint = TWaker::TimePoint;
 
   // A wake-up that finds the queue's head later than this is a stall (the process was
   // stopped, held by a debugger, starved): the clock pauses for the excess rather than race
@@ -29,16 +30,8 @@ class RealClock : public TimerService {
   // ms, and well below what a person reads as a jump: a runner's longest pace is 90 ms.
   static constexpr Milliseconds kStallBound = 50;
 
-  // The platform's alarm: calls the clock's WakeUp() from the event loop, once the monotonic
-  // clock has reached the time it was last set to, modal loops included.
-  class Waker {
-   public:
-    virtual ~Waker() = default;
-    // nullopt: not at all.
-    virtual void WakeAt(std::optional<TimePoint> at) = 0;
-    // What wakes the clock, for the record: "timerfd", "Qt precise timer", ...
-    virtual std::string Name() const = 0;
-  };
+  // The platform's alarm (Platform.h).
+  using Waker = TWaker;
   using WakerFactory = std::function<std::unique_ptr<Waker>(RealClock& clock)>;
 
   // Its moment 0 is the instant it is made: the program's start.
@@ -52,8 +45,10 @@ class RealClock : public TimerService {
   void ModalLoopBegins() override;
   void ModalLoopEnds() override;
 
-  // The waker calls this when the time it was set to has come.
-  void WakeUp();
+  // The waker calls this when the time it was set to has come. It never throws: each event
+  // shows its own errors where its components do, and what escapes the clock itself has no
+  // component to go to, so it goes to stderr.
+  void WakeUp() noexcept;
 
   std::optional<Milliseconds> NextDue() const { return FQueue.NextDue(); }
   std::size_t LiveTimers() const { return FQueue.Live(); }

@@ -13,7 +13,6 @@ using String = std::string;  // UTF-8 text throughout
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const String& message) : std::runtime_error(message) {}
-  String Message() const { return what(); }
 };
 
 // Raised when the system has no more of a resource to give, e.g. a timer.

@@ -1,7 +1,7 @@
-// The extents a backend has measured, for it to answer again without asking its platform: a
-// label measures its caption at every change, and a race sets the same few captions again and
-// again. Measures depend on the face, the text and whatever else the backend names in `key`
-// (the resolution it draws text at); the last few are kept.
+// The extents the platform has measured, for TPlatform::TextExtent to answer again without
+// asking it: a label measures its caption at every change, and a race sets the same few
+// captions again and again. Measures depend on the face, the text and whatever else the
+// backend names in `key` (TPlatform::TextResolution); the last few are kept.
 #pragma once
 
 #include <cstddef>

@@ -52,6 +52,13 @@ export async function hideTab(page) {
   };
 }
 
+// Back (-1) or forward (1) in the page's history. Firefox keeps no entry for the blank page
+// that a new tab opens with, so there is nowhere to go back to from the first page.
+export async function throughHistory(page, delta) {
+  if (engine !== 'chromium') need('go back from the first page');
+  return delta < 0 ? page.goBack() : page.goForward();
+}
+
 export async function partly(what, check) {
   if (can(what)) return check();
   console.log(`SKIP part in ${engine}: ${what}`);
@@ -199,11 +206,18 @@ async function launchPuppeteer() {
 
 // The page opened in a fresh browser of the engine at the ratio given, its console and requests
 // watched: `problems()` gives every console error or warning, every uncaught error and every
-// request that left the page's own origin. `pid` is the process whose descendants render it,
-// `also` the others that the engine draws with (WebKitGTK's X server).
-export async function openGame(url, {ratio = 1} = {}) {
-  // WebKitGTK takes a whole ratio from GTK's scale, for the browser's life.
-  if (engine === 'webkit' && Number.isInteger(ratio)) return openInWebKit(url, ratio);
+// request that left the page's own origin. `viewport` adds to the window's size and ratio
+// (a phone's: isMobile, hasTouch); `before(page)` runs before the page opens; `until` is what
+// the page is opened until (the form shown, by default). `pid` is the process whose descendants
+// render it, `also` the others that the engine draws with (WebKitGTK's X server).
+export async function openGame(url, {ratio = 1, viewport = {}, before, until = '.virdalon-form:not([hidden])'} = {}) {
+  const sized = Object.keys(viewport).length > 0;
+  if (engine === 'webkit') {
+    if (sized) need('emulate a screen');
+    if (before) need('act on the page before it opens');
+    // WebKitGTK takes a whole ratio from GTK's scale, for the browser's life.
+    if (Number.isInteger(ratio)) return openInWebKit(url, ratio, until);
+  }
   if (ratio !== 1) need('emulate a pixel ratio');
   const browser = await launchPuppeteer();
   const page = await browser.newPage();
@@ -219,22 +233,24 @@ export async function openGame(url, {ratio = 1} = {}) {
       problems.push(`request outside the page: ${request.url()}`);
   });
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
-  await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
+  await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio, ...viewport});
+  if (before) await before(page);
   const opened = Date.now();
   await page.goto(url, {waitUntil: 'load'});
-  await shown(page, ratio);
+  await shown(page, until, ratio, !sized);
   return {browser, page, firstFrameMs: Date.now() - opened, pid: browser.process().pid, also: [],
           problems: async () => problems, close: () => browser.close()};
 }
 
-// The form shown, and its first frame: the paint that follows its showing, and the frame after;
-// in the viewport and at the ratio asked for.
-async function shown(page, ratio) {
-  await page.waitForSelector('.virdalon-form:not([hidden])', {timeout: 30000});
+// What `until` names shown (the form, by default), and the first frame: the paint that follows
+// its showing, and the frame after; at the ratio asked for, and in the 1000 x 600 viewport unless
+// the case gave its own.
+async function shown(page, until, ratio, plainViewport) {
+  await page.waitForSelector(until, {timeout: 30000});
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
-  const got = await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
-  if (JSON.stringify(got) !== JSON.stringify([1000, 600, ratio]))
-    throw new Error(`${engine} gave a viewport of ${got[0]} x ${got[1]} at ratio ${got[2]}, not 1000 x 600 at ${ratio}`);
+  const [width, height, got] = await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
+  if (got !== ratio || plainViewport && (width !== 1000 || height !== 600))
+    throw new Error(`${engine} gave a viewport of ${width} x ${height} at ratio ${got}, not 1000 x 600 at ${ratio}`);
 }
 
 // The X servers and drivers started here end with this process, however it ends its case; the
@@ -297,7 +313,7 @@ async function startWebKitDriver(display, ratio) {
 const miniBrowser = () => process.env.VIRDALON_WEBKIT_BROWSER || readdirSync('/usr/lib')
     .map((dir) => join('/usr/lib', dir, 'webkit2gtk-4.1', 'MiniBrowser')).find((path) => existsSync(path));
 
-async function openInWebKit(url, ratio) {
+async function openInWebKit(url, ratio, until) {
   const {Builder} = load('selenium-webdriver');
   const x = await startXvfb(ratio);
   let server, driver, proxy;
@@ -318,7 +334,7 @@ async function openInWebKit(url, ratio) {
     const page = webKitPage(driver, x.display);
     const opened = Date.now();
     await driver.get(url);
-    await shown(page, ratio);
+    await shown(page, until, ratio, true);
     const origin = new URL(url).origin;
     return {driver, page, firstFrameMs: Date.now() - opened, pid: server.pid, also: [x.pid],
             problems: () => webKitProblems(page, origin),
@@ -357,17 +373,20 @@ function webKitPage(driver, display) {
                 ArrowDown: Key.ARROW_DOWN};
   const key = (name) => keys[name] || name;
   const held = [];
-  const evaluate = async (fn, ...args) => {
+  // A function's source called with `args`, as puppeteer's evaluate does; a string that is no
+  // function's source is an expression, as there.
+  const run = async (source, args) => {
     const answer = await driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
-         Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
-             .then((value) => done({value}), (error) => done({error: String(error && error.stack || error)}));`,
+         Promise.resolve().then(() => (${source}).apply(null, Array.from(arguments).slice(0, -1)))
+             .then((value) => done({value}), (error) => done({error: String(error && error.message || error)}));`,
         ...args);
     if (answer.error) throw new Error(`in the page: ${answer.error}`);
     return answer.value;
   };
+  const evaluate = (fn, ...args) => run(typeof fn === 'string' ? `() => (${fn})` : String(fn), args);
   const handle = (selector) => ({
-    evaluate: (fn, ...args) => evaluate(`(s, ...a) => (${fn})(document.querySelector(s), ...a)`, selector, ...args),
+    evaluate: (fn, ...args) => run(`(s, ...a) => (${fn})(document.querySelector(s), ...a)`, [selector, ...args]),
   });
   const waitForSelector = async (selector, {hidden = false, visible = false, timeout = 30000} = {}) => {
     const state = () => evaluate((s) => {
@@ -419,10 +438,14 @@ function webKitPage(driver, display) {
           .press().release().perform(),
     },
   };
-  return new Proxy(page, {
-    get: (target, name) => name in target || typeof name === 'symbol' || name === 'then' ? target[name] : () => {
-      throw new Skip(`webkit's page through WebDriver has no ${String(name)}`);
+  const missing = (path) => new Proxy(() => {}, {
+    get: (_, name) => name === 'then' || typeof name === 'symbol' ? undefined : missing(`${path}.${name}`),
+    apply: () => {
+      throw new Skip(`webkit's page through WebDriver has no ${path}`);
     },
+  });
+  return new Proxy(page, {
+    get: (target, name) => name in target || typeof name === 'symbol' || name === 'then' ? target[name] : missing(name),
   });
 }
 
@@ -479,25 +502,41 @@ export function pressTimes(lines) {
   return lines.filter((line) => / press$/.test(line)).map((line) => Number(line.split(' ')[0]));
 }
 
-// The client area as the screen shows it, in device pixels: the viewport's picture, cut.
+// Where the board stands on the page, in its CSS pixels, how many of them a form's pixel takes,
+// and the page's ratio.
+export function board(page) {
+  return page.evaluate(() => {
+    const r = document.querySelector('.virdalon-form').getBoundingClientRect();
+    return {x: r.left, y: r.top, width: r.width, height: r.height, scale: r.width / 940,
+            ratio: window.devicePixelRatio};
+  });
+}
+
+// The client area as the screen shows it, in device pixels: the board cut from the whole view
+// at the device pixels where it stands (a clip would be rounded to the page's pixels).
 export async function screenshot(page) {
-  const whole = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
-  const ratio = await page.evaluate(() => devicePixelRatio);
-  const width = Math.round(clientArea.width * ratio), height = Math.round(clientArea.height * ratio);
-  const pixels = new Uint32Array(width * height);
-  for (let y = 0; y < height; ++y)
-    for (let x = 0; x < width; ++x) pixels[y * width + x] = whole.pixels[y * whole.width + x];
-  return {width, height, pixels};
+  const {x, y, width, height, ratio} = await board(page);
+  const view = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+  const left = Math.round(x * ratio), top = Math.round(y * ratio);
+  const cut = {width: Math.round(width * ratio), height: Math.round(height * ratio)};
+  cut.pixels = new Uint32Array(cut.width * cut.height);
+  for (let row = 0; row < cut.height; ++row) {
+    const from = (top + row) * view.width + left;
+    cut.pixels.set(view.pixels.subarray(from, from + cut.width), row * cut.width);
+  }
+  return cut;
 }
 
 // What the page draws in its own way, left out of the comparison with the Qt references: the
-// buttons, and every control that shows text.
-export function ownDrawing(page) {
-  return page.evaluate(() => [...document.querySelectorAll('.virdalon-button, .virdalon-texts > div')]
+// buttons, and every control that shows text; in the form's pixels.
+export async function ownDrawing(page) {
+  const at = await board(page);
+  return page.evaluate(({x, y, scale}) => [...document.querySelectorAll('.virdalon-button, .virdalon-texts [data-name]')]
       .map((element) => {
         const r = element.getBoundingClientRect();
-        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
-      }));
+        return {left: (r.left - x) / scale, top: (r.top - y) / scale,
+                right: (r.right - x) / scale, bottom: (r.bottom - y) / scale};
+      }), at);
 }
 
 // For each device pixel along an axis, the form's pixel that it shows at `scale`: the one under

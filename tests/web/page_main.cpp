@@ -1,6 +1,7 @@
 // The page that the browser tests and the benchmark drive: the game's own program, which also
 // gives the page what it did, for the test to compare with race-sim's replay. What it adds is
-// read from the page's console through Module:
+// read from the page's console through Module, which the test page makes a global of its own
+// (the game's page has none):
 //   _virdalon_test_trace()         the trace so far, a line per event (tools/Trace.h)
 //   _virdalon_test_walls()         the wall clock's reading (ms, performance.now()) at each line
 //   _virdalon_test_finished()      how many runners have finished, over every race so far
@@ -8,6 +9,7 @@
 //   _virdalon_test_painted_area()  the pixels the form has painted so far
 //   _virdalon_test_stalls()        the stalls the clock paused for, and _paused_ms() how long
 //   _virdalon_test_limit_timers(n) leaves room for n countdowns only: the next to start fails
+//   _virdalon_test_place(n)        writes the place n into lane 1's place label, as a finish does
 #include <emscripten/emscripten.h>
 
 #include <chrono>
@@ -52,9 +54,16 @@ EMSCRIPTEN_KEEPALIVE double virdalon_test_paused_ms() {
 EMSCRIPTEN_KEEPALIVE void virdalon_test_limit_timers(int count) {
   App->Clock().SetLimit(std::size_t(count));
 }
+EMSCRIPTEN_KEEPALIVE void virdalon_test_place(int place) {
+  Form1->Label1->SetCaption(std::to_string(place));
+}
 }
 
 int main(int argc, char** argv) {
+  EM_ASM({
+    window.Module = Module;
+    window.UTF8ToString = UTF8ToString;
+  });
   vcl::TApplication application(argc, argv);
   App = &application;
   application.Initialize();

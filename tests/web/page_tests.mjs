@@ -8,9 +8,10 @@
 // VIRDALON_WEB_ZIP (the zip that make package-web makes, for the case that serves it).
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
-import {mkdtempSync, rmSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {extname, join} from 'node:path';
 
 import * as h from './harness.mjs';
 import {decodePng} from './png.mjs';
@@ -21,6 +22,7 @@ const env = (name) => {
 };
 const references = () => env('VIRDALON_REFERENCES');
 const firstRace = ['2', '4', '5', '3', '1'];
+const clientWidth = h.clientArea.width, clientHeight = h.clientArea.height;
 
 // The picture matches the reference outside what the page draws in its own way.
 async function expectPicture(page, name) {
@@ -31,9 +33,9 @@ async function expectPicture(page, name) {
 
 // Runs `check(page)` on the page at `url` (the test page, served here, if none), opened as
 // `openGame` does, and then finds that nothing went wrong on its console or in its requests.
-async function withGame(check, {url, ratio} = {}) {
+async function withGame(check, {url, ...options} = {}) {
   const server = url ? null : await h.serve(env('VIRDALON_TEST_PAGE'));
-  const game = await h.openGame(url || server.url, {ratio});
+  const game = await h.openGame(url || server.url, options);
   try {
     await check(game.page);
     assert.deepEqual(await game.problems(), []);
@@ -44,6 +46,75 @@ async function withGame(check, {url, ratio} = {}) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A copy of the test page without the files named, served here; `types` gives a file's type by
+// its extension, and `requests` collects every path asked for.
+async function servedCopy({without = [], types = {}} = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'virdalon-page-'));
+  cpSync(env('VIRDALON_TEST_PAGE'), dir, {recursive: true});
+  for (const file of without) rmSync(join(dir, file));
+  const known = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+                 '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+                 '.png': 'image/png', ...types};
+  const requests = [];
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://x').pathname;
+    requests.push(path);
+    const file = join(dir, path.endsWith('/') ? path + 'index.html' : path);
+    try {
+      const body = readFileSync(file);
+      response.writeHead(200, {'Content-Type': known[extname(file)] || 'application/octet-stream',
+                               'Content-Length': body.length});
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {dir, requests, url: `http://127.0.0.1:${server.address().port}/`,
+          // The host gone: the network, as far as the page can tell.
+          stop: () => {
+            server.close();
+            server.closeAllConnections();
+          },
+          close: () => {
+            server.close();
+            rmSync(dir, {recursive: true, force: true});
+          }};
+}
+
+// Runs `check`, its failure named by `what`: for the rows of a table of cases.
+async function named(what, check) {
+  try {
+    await check();
+  } catch (error) {
+    error.message = `${what}: ${error.message}`;
+    throw error;
+  }
+}
+
+// What the page says in its own place when the game cannot start, and in what language.
+function startMessage(page) {
+  return page.evaluate(() => {
+    const status = document.getElementById('virdalon-status');
+    const detail = status.querySelector('.virdalon-detail');
+    return {shown: !status.hidden && status.getBoundingClientRect().height > 0, text: status.innerText,
+            lang: detail && detail.closest('[lang]').lang,
+            form: !!document.querySelector('.virdalon-form:not([hidden])')};
+  });
+}
+
+// The text of the first error dialog's parts, and what a screen reader takes for its name and text.
+function dialogTexts(page) {
+  return page.$eval('dialog.virdalon-error[open]', (d) => {
+    const part = (attribute) => document.getElementById(d.getAttribute(attribute));
+    const message = part('aria-describedby');
+    return {name: part('aria-labelledby').textContent, text: message.textContent,
+            lang: message.lang, markup: message.children.length};
+  });
+}
+
 
 // Another tab brought to the front, which hides the page; the function returned shows it again.
 const anotherTabInFront = (page) => h.hideTab(page);
@@ -92,7 +163,10 @@ const cases = {
       assert.deepEqual(faces.sort(), ['virdalon-Blankenburg_UNZ1A loaded',
                                       'virdalon-LiberationSans-Regular loaded']);
       const whole = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
-      for (const [x, y] of [[945, 10], [999, 300], [10, 540], [970, 590]])
+      const at = await h.board(page);
+      const beyond = [[at.x / 2, 300], [(at.x + at.width + 1000) / 2, 300], [500, at.y / 2],
+                      [500, (at.y + at.height + 600) / 2]].map(([x, y]) => [Math.floor(x), Math.floor(y)]);
+      for (const [x, y] of beyond)
         assert.equal(whole.pixels[y * whole.width + x].toString(16), 'ffffff', `at ${x}, ${y}`);
       await page.click('[data-name="Button1"]');
     });
@@ -226,6 +300,8 @@ const cases = {
       await page.keyboard.press(' ');
       await page.waitForSelector('.virdalon-form', {hidden: true});
       await page.waitForSelector('#virdalon-ended', {visible: true});
+      // Focus goes to the message, which a screen reader then says.
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'virdalon-ended');
       const steps = (await h.trace(page)).length;
       await sleep(500);
       assert.equal((await h.trace(page)).length, steps, 'steps after the exit');
@@ -248,11 +324,20 @@ const cases = {
         });
         python.on('exit', reject);
       });
-      for (const file of ['index.html', 'virdalon.js', 'virdalon.wasm', 'LICENSE.txt',
+      for (const file of ['index.html', 'virdalon-start.js', 'virdalon.js', 'virdalon.wasm',
+                          'manifest.webmanifest', 'sw.js', 'icons/icon-256.png', 'LICENSE.txt',
                           'LICENSES/fonts.txt', 'LICENSES/OFL-1.1.txt'])
         execFileSync('test', ['-s', join(dir, top, file)]);
+      // The page's files, all that a player fetches, light before any compression by the host.
+      const sizes = execFileSync('find', [join(dir, top), '-type', 'f', '-not', '-path', '*LICENSE*',
+                                          '-printf', '%s %P\n'], {encoding: 'utf8'});
+      const total = sizes.split('\n').filter((line) => line).reduce((sum, line) => sum + Number(line.split(' ')[0]), 0);
+      assert.ok(total <= 700000, `the page's files take ${total} bytes:\n${sizes}`);
       await withGame(async (page) => {
         await expectPicture(page, 'first-view.png');
+        // The program is a module of its own: nothing of it among the page's globals.
+        assert.deepEqual(await page.evaluate(() => ['Module', 'VW', 'HEAPU8', 'callMain']
+            .filter((name) => name in window)), []);
         await page.click('[data-name="Button1"]');
         await h.untilFinished(page);
         assert.deepEqual(await h.places(page), firstRace);
@@ -261,6 +346,357 @@ const cases = {
       python.kill();
       rmSync(dir, {recursive: true, force: true});
     }
+  },
+
+  // On every screen the board fits the view, kept in shape and centred, nothing to scroll, its
+  // canvas one to one with the screen's pixels, at natural size or whole multiples where the
+  // ratio allows, and the references' pixels; on a phone a tap presses a button at once.
+  async FitsEveryScreen() {
+    const screens = [
+      {width: 1280, height: 800, ratio: 1, natural: true},
+      {width: 1024, height: 600, ratio: 1, natural: true},
+      {width: 1000, height: 600, ratio: 1.5, natural: true},
+      {width: 390, height: 844, ratio: 3, phone: true},
+      {width: 844, height: 390, ratio: 3, phone: true, whole: 2},
+      {width: 360, height: 640, ratio: 2, phone: true},
+      {width: 640, height: 360, ratio: 3, phone: true, whole: 2},
+    ];
+    for (const screen of screens) {
+      const what = `${screen.width} x ${screen.height} at ${screen.ratio}`;
+      const viewport = {width: screen.width, height: screen.height, isMobile: !!screen.phone,
+                        hasTouch: !!screen.phone};
+      await named(what, () => withGame(async (page) => {
+        const at = await h.board(page);
+        const view = await page.evaluate(() => ({
+          width: innerWidth, height: innerHeight, scrollWidth: document.documentElement.scrollWidth,
+          scrollHeight: document.documentElement.scrollHeight, canvas: document.querySelector('canvas').width,
+          canvasBox: document.querySelector('canvas').getBoundingClientRect().width,
+          buttons: [...document.querySelectorAll('.virdalon-button')].map((b) => b.getBoundingClientRect().toJSON()),
+          touch: [...document.querySelectorAll('.virdalon-form, .virdalon-button')]
+              .map((e) => getComputedStyle(e).touchAction),
+        }));
+        const pixel = 1 / screen.ratio + 0.02;
+        assert.ok(view.scrollWidth <= view.width && view.scrollHeight <= view.height, `${what}: scrolls`);
+        assert.ok(at.x >= -0.02 && at.y >= -0.02 && at.x + at.width <= view.width + pixel &&
+                  at.y + at.height <= view.height + pixel, `${what}: the board beyond the view`);
+        for (const b of view.buttons)
+          assert.ok(b.bottom <= view.height && b.right <= view.width, `${what}: a button beyond the view`);
+        // Centred to within the page's pixel, which a board on whole pixels of both may take.
+        assert.ok(Math.abs(at.x - (view.width - at.x - at.width)) <= 2 + pixel &&
+                  Math.abs(at.y - (view.height - at.y - at.height)) <= 2 + pixel, `${what}: not centred`);
+        assert.ok(Math.abs(at.width * clientHeight - at.height * clientWidth) <= clientWidth * pixel,
+                  `${what}: out of shape, ${at.width} x ${at.height}`);
+        // As large as it may be: along one axis it fills the view, unless it stands at its size.
+        const fills = Math.max(at.width / view.width, at.height / view.height);
+        if (!screen.natural) assert.ok(fills >= 0.9, `${what}: fills ${fills} of the view`);
+        // The canvas's pixels are the screen's, and hold the board.
+        assert.equal(view.canvas, Math.round(view.canvasBox * screen.ratio), `${what}: canvas ${view.canvas}`);
+        assert.ok(view.canvas >= Math.round(at.width * screen.ratio), `${what}: canvas ${view.canvas}`);
+        if (screen.natural) assert.equal(Math.round(at.width), clientWidth, what);
+        if (screen.whole) assert.equal(Math.round(at.width * screen.ratio), clientWidth * screen.whole, what);
+        assert.deepEqual(view.touch, view.touch.map(() => 'manipulation'), what);
+        await expectPicture(page, 'first-view.png');
+        if (screen.phone) {
+          await page.tap('[data-name="Button1"]');
+          await h.until('the tap to press', async () => h.pressTimes(await h.trace(page)).length === 1);
+        }
+      }, {ratio: screen.ratio, viewport}));
+    }
+  },
+
+  // Every way the game can fail to start shows a message in the page, in Russian, with what the
+  // browser said marked as English; while the module comes, its progress.
+  async NeverABlankPage() {
+    const ways = [
+      {way: 'the module missing', without: ['virdalon-test.wasm'], says: /программа не загрузилась/,
+       detail: /404/},
+      {way: 'the program missing', without: ['virdalon-test.js'], says: /программа не загрузилась/},
+      {way: 'a module this browser cannot compile', says: /не может выполнить её программу/,
+       detail: /CompileError|WebAssembly|wasm validation/, damage: 'virdalon-test.wasm'},
+      {way: 'a browser without what the page needs', says: /этот браузер слишком стар/,
+       before: (page) => page.evaluateOnNewDocument(() => { delete window.DecompressionStream; })},
+      {way: 'WebAssembly off', says: /WebAssembly/,
+       before: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; })},
+      {way: 'an error before the first frame', says: /ошибка при запуске/, detail: /no faces here/,
+       before: (page) => page.evaluateOnNewDocument(() => {
+         FontFace.prototype.load = () => Promise.reject(new Error('no faces here'));
+       })},
+      {way: 'a paint failing before the first frame', says: /ошибка при запуске/, detail: /no drawing/,
+       before: (page) => page.evaluateOnNewDocument(() => {
+         CanvasRenderingContext2D.prototype.drawImage = () => { throw new Error('no drawing'); };
+       })},
+      {way: 'opened from a file', file: true, says: /из файла/},
+      {way: 'no script allowed to run', without: ['virdalon-start.js'], says: /скрипты страницы не выполнились/,
+       // The message that the page shows by itself after a while, hurried.
+       before: async (page) => (await page.createCDPSession()).send('Animation.setPlaybackRate', {playbackRate: 100}),
+       until: '#virdalon-stuck', visible: true},
+    ];
+    for (const way of ways) {
+      const copy = await servedCopy({without: way.without});
+      if (way.damage) writeFileSync(join(copy.dir, way.damage), 'not a module at all');
+      const url = way.file ? `file://${copy.dir}/index.html` : copy.url;
+      // Firefox runs the page from a file: there the game starts, and no message is due.
+      const starts = way.file && h.engine === 'firefox';
+      const game = await h.openGame(url, {before: way.before, until: starts ? undefined : way.until || '.virdalon-failed'});
+      if (starts) {
+        await game.close();
+        copy.close();
+        continue;
+      }
+      try {
+        if (way.visible) await game.page.waitForSelector(way.until, {visible: true});
+        const said = await startMessage(game.page);
+        assert.ok(said.shown && !said.form, `${way.way}: ${JSON.stringify(said)}`);
+        assert.match(said.text, way.says, way.way);
+        if (way.detail) {
+          assert.match(said.text, way.detail, way.way);
+          assert.equal(said.lang, 'en', way.way);
+        }
+        assert.equal(await game.page.evaluate(() => document.documentElement.lang), 'ru');
+      } finally {
+        await game.close();
+        copy.close();
+      }
+    }
+    // A slow link: the module's progress, then the game, and the message gone.
+    const copy = await servedCopy();
+    const slow = async (page) => (await page.createCDPSession()).send('Network.emulateNetworkConditions',
+        {offline: false, latency: 20, downloadThroughput: 150000, uploadThroughput: 150000});
+    const game = await h.openGame(copy.url, {before: slow, until: '#virdalon-progress[max]'});
+    try {
+      await h.until('progress shown', () => game.page.evaluate(() => {
+        const bar = document.getElementById('virdalon-progress');
+        return bar.value > 0 && bar.value < bar.max && bar.getBoundingClientRect().width > 0;
+      }), 30000, 20);
+      await game.page.waitForSelector('.virdalon-form:not([hidden])', {timeout: 30000});
+      await game.page.waitForSelector('#virdalon-status', {hidden: true});
+      assert.deepEqual(await game.problems(), []);
+    } finally {
+      await game.close();
+      copy.close();
+    }
+  },
+
+  // Each paint paints what changed since the last: no paint in a race repaints more than the
+  // five runners' strips and the five places; and of those, the canvas is drawn where its
+  // pixels change, not over the strips' unchanging white.
+  EachPaintPaintsWhatChanged() {
+    return withGame(async (page) => {
+      await page.evaluate(() => {
+        window.drawn = 0;  // the device pixels of the rectangles that paints are clipped to
+        const rect = CanvasRenderingContext2D.prototype.rect;
+        CanvasRenderingContext2D.prototype.rect = function(x, y, width, height) {
+          window.drawn += width * height;
+          return rect.call(this, x, y, width, height);
+        };
+        window.painted = [];
+        const paint = Module._virdalon_web_paint;
+        Module._virdalon_web_paint = () => {
+          const before = Module._virdalon_test_painted_area();
+          paint();
+          window.painted.push(Module._virdalon_test_painted_area() - before);
+        };
+      });
+      await page.click('[data-name="Button1"]');
+      await h.untilFinished(page);
+      const painted = await page.evaluate(() => window.painted);
+      const most = 5 * (48 + 10) * 48 + 5 * 98 * 24;
+      assert.ok(painted.length > 20, `${painted.length} paints`);
+      assert.ok(Math.max(...painted) <= most, `paints of ${painted.join(' ')} pixels`);
+      const drawn = await page.evaluate(() => window.drawn), dirty = painted.reduce((a, b) => a + b, 0);
+      assert.ok(drawn <= 0.75 * dirty, `${drawn} pixels drawn of ${dirty} to repaint`);
+      await expectPicture(page, 'finished.png');
+      // What the paints left is what one whole paint of a new canvas draws, the places' text too.
+      const frame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      const drawnAnew = async () => {
+        for (const ratio of [2, 1]) {
+          await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
+          await page.evaluate(() => dispatchEvent(new Event('resize')));
+          await frame();
+        }
+        return h.screenshot(page);
+      };
+      const shot = await h.screenshot(page);
+      const whole = await drawnAnew();
+      const same = (a, b, what) => {
+        const differ = [...a.pixels.keys()].filter((i) => a.pixels[i] !== b.pixels[i]);
+        assert.deepEqual(differ.slice(0, 5).map((i) => `(${i % a.width},${Math.floor(i / a.width)})`), [], what);
+      };
+      same(shot, whole, 'the paints differ from a whole paint');
+      // A place written over one as wide: its text alone changes, and is drawn.
+      const width = () => page.$eval('[data-name="Label1"]', (label) => label.style.width);
+      const before = await width();
+      // Not every engine gives the place digits one width (Firefox does not): the first one
+      // written as wide as the first place serves.
+      let asWide = false;
+      for (const place of ['3', '4', '5', '1'].filter((p) => p !== firstRace[0])) {
+        await page.evaluate((p) => Module._virdalon_test_place(p), Number(place));
+        if ((asWide = await width() === before)) break;
+      }
+      if (!asWide) return console.log(`SKIP part in ${h.engine}: no place as wide as ${firstRace[0]}`);
+      await frame();
+      const written = await h.screenshot(page);
+      same(written, await drawnAnew(), 'a new place of the same width differs from a whole paint');
+    });
+  },
+
+  // An error in the page's half, in each way the page enters the program, is shown on the error
+  // display, its message as text; the program goes on, its canvas's states and its race whole.
+  async PageErrorsShownAndTheGameGoesOn() {
+    const message = 'a <b>bold</b> & <i>odd</i> failure';
+    const once = (what) => `(() => {
+      const [owner, name] = ${what};
+      const real = owner[name];
+      owner[name] = function() {
+        owner[name] = real;
+        throw new Error(${JSON.stringify(message)});
+      };
+    })()`;
+    const paintRequest = once('[window, "queueMicrotask"]');
+    const entries = [
+      // In a paint, between its clip's save and restore: the race is not touched.
+      {entry: 'a paint', afterPress: once('[CanvasRenderingContext2D.prototype, "drawImage"]'),
+       replay: true},
+      // In a click on the start button mid-race, as the runners go back: the rest of its
+      // handler is skipped, and the next click starts the race again.
+      {entry: 'a click', beforePress: paintRequest, midRace: true, again: true},
+      // In a wake-up, as a runner's step asks for a paint: the rest of that step is skipped.
+      {entry: 'a wake-up', afterPress: paintRequest},
+    ];
+    for (const {entry, beforePress, afterPress, midRace, again, replay} of entries) {
+      await named(entry, () => withGame(async (page) => {
+        if (midRace) {
+          await page.click('[data-name="Button1"]');
+          await sleep(500);
+        }
+        if (beforePress) await page.evaluate(beforePress);
+        await page.click('[data-name="Button1"]');
+        if (afterPress) await page.evaluate(afterPress);
+        await page.waitForSelector('dialog.virdalon-error[open]');
+        assert.deepEqual(await dialogTexts(page), {name: 'Вирдалон', text: message, lang: 'en', markup: 0},
+                         entry);
+        await page.click('dialog.virdalon-error button');
+        await page.waitForSelector('dialog.virdalon-error', {hidden: true});
+        if (again) await page.click('[data-name="Button1"]');
+        await h.untilFinished(page);
+        if (replay) {
+          const lines = await h.trace(page);
+          assert.deepEqual(lines, h.replay(env('VIRDALON_RACE_SIM'), h.pressTimes(lines)));
+          await expectPicture(page, 'finished.png');
+        } else {
+          // Whatever the places, the picture is the race's as it ended: nothing left unpainted.
+          const shot = await h.screenshot(page);
+          await page.evaluate(() => Module._virdalon_web_invalidate_all());
+          await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+          assert.deepEqual((await h.screenshot(page)).pixels, shot.pixels, 'repainted whole, it differs');
+        }
+      }));
+    }
+  },
+
+  // What a screen reader meets: each place read after its lane's caption, the live region saying
+  // each finish with its lane; the texts kept for it unseen, in a contrast theme too.
+  ScreenReaderHearsEachPlaceWithItsLane() {
+    return withGame(async (page) => {
+      const read = [];
+      const walk = (node) => {
+        read.push(`${node.role} ${node.name}`);
+        (node.children || []).forEach(walk);
+      };
+      walk(await page.accessibility.snapshot());
+      const texts = read.filter((line) => /^StaticText /.test(line));
+      for (let lane = 1; lane <= 5; ++lane) {
+        const at = texts.indexOf(`StaticText ${lane} дорожка:`);
+        assert.ok(at >= 0 && texts[at + 1] === 'StaticText ...', `lane ${lane} read as ${texts.join(', ')}`);
+      }
+      // A contrast theme changes the page's own buttons, and nothing else.
+      const buttons = await page.$$eval('.virdalon-button', (all) => all.map((b) => b.getBoundingClientRect().toJSON()));
+      const at = await h.board(page);
+      const outsideButtons = (shot) => shot.pixels.filter((_, i) => {
+        const x = at.x + (i % shot.width) / at.ratio, y = at.y + Math.floor(i / shot.width) / at.ratio;
+        return !buttons.some((b) => x >= b.left - 1 && x < b.right + 1 && y >= b.top - 1 && y < b.bottom + 1);
+      });
+      const plain = outsideButtons(await h.screenshot(page));
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
+      assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches));
+      const forced = outsideButtons(await h.screenshot(page));
+      assert.ok(forced.every((pixel, i) => pixel === plain[i]), 'the texts for screen readers are seen');
+      await cdp.send('Emulation.setEmulatedMedia', {features: []});
+      await page.click('[data-name="Button1"]');
+      await h.untilFinished(page);
+      const said = await page.$$eval('.virdalon-live > *', (lines) => lines.map((line) => line.textContent));
+      assert.deepEqual(said.slice(-5).sort(), firstRace.map((place, i) => `${i + 1} дорожка: ${place}`).sort());
+    });
+  },
+
+  // The page's icon is inside it, the game's own, and its manifest names the game with its icons:
+  // the browser asks for no other.
+  async InstallableWithTheGamesIcon() {
+    const assets = join(references(), '..', '..', 'assets');
+    const copy = await servedCopy();
+    try {
+      await withGame(async (page) => {
+        const icon = await page.$eval('link[rel="icon"]', (link) => link.getAttribute('href'));
+        assert.equal(icon, `data:image/png;base64,${readFileSync(join(assets, 'icon-32.png')).toString('base64')}`);
+        const manifest = await page.$eval('link[rel="manifest"]', (link) =>
+          fetch(link.href).then((r) => r.json().then((json) => ({json, base: r.url}))));
+        assert.equal(manifest.json.name, 'Вирдалон');
+        assert.equal(manifest.json.lang, 'ru');
+        assert.ok(manifest.json.icons.some((i) => i.sizes === '256x256'), JSON.stringify(manifest.json.icons));
+        for (const entry of manifest.json.icons) {
+          const url = new URL(entry.src, manifest.base).href;
+          const bytes = await page.evaluate((u) => fetch(u).then((r) => r.arrayBuffer())
+              .then((b) => [...new Uint8Array(b)]), url);
+          const size = entry.sizes.split('x')[0];
+          assert.deepEqual(Buffer.from(bytes), readFileSync(join(assets, `icon-${size}.png`)), entry.src);
+        }
+        await page.reload({waitUntil: 'load'});
+        await h.throughHistory(page, -1);
+        await h.throughHistory(page, 1);
+      }, {url: copy.url});
+      assert.deepEqual(copy.requests.filter((path) => /favicon/.test(path)), []);
+    } finally {
+      copy.close();
+    }
+  },
+
+  // Served by a host that gives the module a wrong type, the module is fetched once, worker and
+  // all, with nothing on the console; once the worker keeps the page's files, the page reloaded
+  // with no network plays a race.
+  async FetchedOnceAndPlaysOffline() {
+    const copy = await servedCopy({types: {'.wasm': 'application/octet-stream'}});
+    try {
+      await withGame(async (page) => {
+        await h.until('the worker to keep the files', () => page.evaluate(() =>
+          navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active && r.active.state === 'activated'))));
+        assert.deepEqual(copy.requests.filter((path) => /\.wasm$/.test(path)), ['/virdalon-test.wasm']);
+        copy.stop();
+        await page.setOfflineMode(true);
+        await page.reload({waitUntil: 'load'});
+        await page.waitForSelector('.virdalon-form:not([hidden])');
+        await page.click('[data-name="Button1"]');
+        await h.untilFinished(page);
+        assert.deepEqual(await h.places(page), firstRace);
+      }, {url: copy.url});
+    } finally {
+      copy.close();
+    }
+  },
+
+  // The ratio changed twenty times mid-race, back to 1 at the end: no warning on the console,
+  // and the race drawn as at the first.
+  TwentyRatioChangesLeaveNoTrace() {
+    return withGame(async (page) => {
+      await page.click('[data-name="Button1"]');
+      const ratios = [1.25, 2, 3, 1.5, 1.1, 2.5, 1.75, 4, 1.33, 2.25];
+      for (const ratio of [...ratios, ...ratios.reverse().slice(1), 1]) {
+        await page.setViewport({width: 1000, height: 600, deviceScaleFactor: ratio});
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+      }
+      await h.untilFinished(page);
+      await expectPicture(page, 'finished.png');
+    });
   },
 };
 
@@ -280,7 +716,8 @@ try {
 } catch (error) {
   // What the engine's client cannot do at all skips the case too, as what the engine cannot.
   if (error instanceof h.Skip || error.name === 'UnsupportedOperation') {
-    console.log(`SKIP: ${name} in ${h.engine}: ${error.message}`);
+    const where = (error.stack || '').split('\n').find((line) => line.includes('page_tests.mjs')) || '';
+    console.log(`SKIP: ${name} in ${h.engine}: ${error.message || `its client cannot, ${where.trim()}`}`);
     process.exit(h.skipCode);
   }
   console.error(`FAIL: ${name} in ${h.engine}: ${error.stack || error}`);

@@ -13,12 +13,15 @@ fail() {
 WINEPREFIX=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
 DISPLAY=$(cut -d' ' -f2 "$prefix.xvfb")
 export WINEPREFIX DISPLAY WINEDEBUG=-all
+# The loader that wine-run runs the prefix with.
+wine=$("$run" --prefix "$prefix" --loader)
+[ "$wine" = wine ] || export WINELOADER="$wine"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # Some seconds under Wine (at some 30,000 races a second), long enough for progress lines,
 # which come twice a second; nothing of ctest's left open.
 races=100000
-script -qfec "wine '$program' --races $races" "$log" </dev/null >/dev/null 2>&1 3>&- 4>&- 5>&- \
+script -qfec "'$wine' '$program' --races $races" "$log" </dev/null >/dev/null 2>&1 3>&- 4>&- 5>&- \
   6>&- 7>&- 8>&- 9>&- || fail "race-sim.exe --races $races on a console: status $?"
 # Wine's console draws on the terminal with sequences of its own around each character; without
 # them, the program's own come out, the one that clears a line included.

@@ -9,9 +9,9 @@ if [ -z "$dlls" ]; then
   echo "FAIL: $game: no imports read"
   exit 1
 fi
-found=$(printf '%s\n' $dlls | grep -ixE 'WindowsCodecs\.dll|ole32\.dll')
+found=$(printf '%s\n' "$dlls" | grep -ixE 'WindowsCodecs\.dll|ole32\.dll')
 if [ -n "$found" ]; then
-  echo "FAIL: $game imports" $found
+  echo "FAIL: $game imports $(printf '%s\n' "$found" | paste -sd' ')"
   exit 1
 fi
-echo "ok: $game imports" $dlls
+echo "ok: $game imports $(printf '%s\n' "$dlls" | paste -sd' ')"

@@ -10,14 +10,14 @@
 set -u
 run=$1 prefix=$2 game=$(cd "$(dirname "$3")" && pwd)/$(basename "$3") finished=$4
 contrast="$(dirname "$0")/../contrast.sh"
+# shellcheck source-path=SCRIPTDIR source=../fail.sh
+. "$(dirname "$0")/../fail.sh"
 # shellcheck source-path=SCRIPTDIR source=../x_session.sh
 . "$(dirname "$0")/../x_session.sh"
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
 # What this script starts is ended on every way out: the game, then the window manager; all that
 # they write goes into a folder of the script's own.
 tmp=$(mktemp -d)
-pid="" wm=""
+pid="" servers=""
 # Sets the system's colours for the programs started from now on, as "Name R G B" lines.
 colours() {
   while read -r name rgb; do
@@ -27,7 +27,7 @@ colours() {
 # shellcheck disable=SC2317 # run by the trap
 finish() {
   [ -z "$pid" ] || stop "$pid"
-  [ -z "$wm" ] || stop "$wm"
+  stop_servers
   # The prefix's colours back, for the tests after this one.
   [ ! -s "$tmp/colours" ] || colours <"$tmp/colours"
   rm -rf "$tmp"
@@ -37,28 +37,10 @@ trap 'exit 2' HUP INT TERM
 XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
 export XDG_CACHE_HOME XDG_CONFIG_HOME
 
-"$run" --prefix "$prefix" --start || { echo "FAIL: no Wine session"; exit 1; }
+"$run" --prefix "$prefix" --start || give_up "no Wine session"
 DISPLAY=$(cut -d' ' -f2 "$prefix.xvfb")
 export DISPLAY
-# openbox maps a new window only once its start-up is over, which it tells by running the
-# command given to --startup.
-openbox --startup "touch '$tmp/openbox-ready'" >"$tmp/openbox.log" 2>&1 &
-wm=$!
-started "$wm" test -e "$tmp/openbox-ready" || { bad "openbox did not start on $DISPLAY: $(cat "$tmp/openbox.log")"; exit 1; }
-
-# Waits up to $1 tenths of a second for the game to end; its status is in $status.
-wait_for_game() {
-  n=0
-  while kill -0 "$pid" 2>/dev/null && [ $n -lt "$1" ]; do sleep 0.1; n=$((n + 1)); done
-  if kill -0 "$pid" 2>/dev/null; then
-    stop "$pid"
-    status=timeout
-  else
-    wait "$pid"
-    status=$?
-  fi
-  pid=""
-}
+start_openbox
 
 # The system's colours that the palettes below set, as the prefix has them, "Name R G B" a line.
 "$run" --prefix "$prefix" reg query 'HKCU\Control Panel\Colors' | tr -d '\r' |
@@ -84,30 +66,23 @@ for how in button-idle button-racing closebox-idle closebox-racing altf4-idle da
     # itself would move a window that Wine puts partly off the screen. The status is the
     # desktop's, which ends with the game.
     small:*) "$run" --prefix "$prefix" explorer /desktop=Virdalon-small,1024x600 \
-      "Z:$(printf '%s' "$game" | tr / '\\')" >"$tmp/out" 2>&1 & ;;
+      "Z:$(printf '%s' "$game" | tr / '\134')" >"$tmp/out" 2>&1 & ;;
     *) "$run" --prefix "$prefix" "$game" >"$tmp/out" 2>&1 & ;;
   esac
   pid=$!
-  window="" n=0
-  while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ $n -lt 150 ]; do
-    sleep 0.1
-    window=$(xdotool search --onlyvisible --name "Вирдалон" 2>/dev/null | head -n 1)
-    n=$((n + 1))
-  done
-  if [ -z "$window" ]; then
+  if ! wait_for_window "Вирдалон" 150; then
     # Ended, even by a signal, wine-run prints what the game said.
-    wait_for_game 0
+    wait_for_exit 0
     bad "$how: no window (status $status); the game said: $(cat "$tmp/out")"
     continue
   fi
   # The window manager frames and places it: wait until its client area stands still.
-  before="" now=$(client_area "$window") n=0
-  while [ "$before" != "$now" ] && [ $n -lt 50 ]; do sleep 0.1; before=$now now=$(client_area "$window"); n=$((n + 1)); done
+  now=$(settled_area "$window")
   read -r X Y W H <<EOF
 $now
 EOF
   if ! numbers "$X" "$Y" "$W" "$H"; then
-    wait_for_game 0
+    wait_for_exit 0
     bad "$how: the window's place cannot be read: '$now'; the game said: $(cat "$tmp/out")"
     continue
   fi
@@ -125,11 +100,11 @@ EOF
       X=$((X + left)) Y=$((Y + top)) W=$((W - left - right)) H=$((H - top - bottom))
       ;;
     *)
-      IFS=, read -r left right top bottom <<EOF
-$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+      read -r left right top bottom <<EOF
+$(frame_extents "$window")
 EOF
-      IFS=, read -r areaX areaY areaW areaH _ <<EOF
-$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+      read -r areaX areaY areaW areaH <<EOF
+$(work_area)
 EOF
       ;;
   esac
@@ -166,8 +141,8 @@ EOF
     closebox-*) wmctrl -i -c "$window" ;;
     altf4-*) xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 ;;
   esac
-  wait_for_game 100
+  wait_for_exit 100
   case "$how" in dark:* | highcontrast:*) colours <"$tmp/colours" ;; esac
   if [ "$status" = 0 ]; then echo "ok: $how"; else bad "$how: exit status $status: $(cat "$tmp/out")"; fi
 done
-exit $fail
+[ "$failures" = 0 ] || exit 1

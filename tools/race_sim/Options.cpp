@@ -11,9 +11,12 @@
 namespace race_sim {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: race-sim [--press MS]... [--until MS] [--screenshot FILE]\n"
-    "       race-sim --races N\n";
+// How to call it, by the name it was run by.
+std::string Usage() {
+  const std::string name = ProgramName();
+  return "usage: " + name + " [--press MS]... [--until MS] [--screenshot FILE]\n       " + name +
+         " --races N\n";
+}
 
 constexpr const char* kHelp =
     "Replays races of Virdalon on a virtual clock, through the game's real window drawn\n"
@@ -150,12 +153,12 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
 }
 
 int BadArguments(const std::string& message) {
-  std::fprintf(stderr, "race-sim: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "%s: %s\n%s", ProgramName(), message.c_str(), Usage().c_str());
   return kBadArguments;
 }
 
 void PrintHelp() {
-  Out().Text(kUsage);
+  Out().Text(Usage().c_str());
   Out().Text("\n");
   Out().Text(kHelp);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Output.h"
+
 namespace race_sim {
 namespace {
 
@@ -28,8 +30,8 @@ void Progress::Update(long long done) {
   double seconds = std::chrono::duration<double>(now - FStart).count();
   if (done == 0 || seconds <= 0) return;
   double rate = double(done) / seconds;
-  std::fprintf(stderr, "\rrace-sim: %lld of %lld races, %.0f races/s, %s left\033[K", done, FTotal,
-               rate, Duration(double(FTotal - done) / rate).c_str());
+  std::fprintf(stderr, "\r%s: %lld of %lld races, %.0f races/s, %s left\033[K", ProgramName(), done,
+               FTotal, rate, Duration(double(FTotal - done) / rate).c_str());
   std::fflush(stderr);
   FDrawn = true;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Output.h"
 #include "tools/Trace.h"
 #include "vcl/Forms.h"
 #include "vcl/Harness.h"
@@ -47,7 +48,8 @@ class Simulation {
   vcl::VirtualClock Clock;
   // The window's errors are printed: nobody is there to close a message box.
   vcl::TComponent Root{{&vcl::Application->Platform(), &Clock, [](const vcl::String& message) {
-                          std::fprintf(stderr, "race-sim: error shown: %s\n", message.c_str());
+                          std::fprintf(stderr, "%s: error shown: %s\n", ProgramName(),
+                                       message.c_str());
                           ErrorShown() = true;
                         }}};
   TForm1 Form;

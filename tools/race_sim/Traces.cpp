@@ -28,7 +28,7 @@ int WriteScreenshot(vcl::THarness& harness, const vcl::TPicture& picture, const 
   if (!error && std::fflush(out) != 0) error = errno ? errno : EIO;
   if (out && std::fclose(out) != 0 && !error) error = errno ? errno : EIO;
   if (!error) return kDone;
-  std::fprintf(stderr, "race-sim: cannot write the screenshot to %s: %s\n", file.c_str(),
+  std::fprintf(stderr, "%s: cannot write the screenshot to %s: %s\n", ProgramName(), file.c_str(),
                std::strerror(error));
   return kCannotWrite;
 }

@@ -26,14 +26,16 @@ int main(int argc, char** argv) {
   // A trace is the same bytes on every system: its lines end in LF alone.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  SetProgramName(argc > 0 ? argv[0] : nullptr);
 #ifdef SIGPIPE
-  // A closed pipe is a write error to report, not a signal to die of.
+  // A closed pipe is a write error, EPIPE, that Output tells from the others: not a signal to
+  // die of before the output is flushed and the reason known.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   // With no standard output at all, whatever the platform opened next would receive the trace.
   struct stat status {};
   if (fstat(fileno(stdout), &status) != 0) {
-    std::fprintf(stderr, "race-sim: cannot write the output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", ProgramName(), std::strerror(errno));
     return kCannotWrite;
   }
   Options options;
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
     const int replayed = options.races ? Races(*options.races) : Trace(options);
     return replayed == kDone && Simulation::ErrorShown() ? kFailed : replayed;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "race-sim: %s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), error.what());
     return kFailed;
   }
 }

@@ -30,12 +30,6 @@ class QtHarness : public THarness {
       QCoreApplication::sendEvent(widget, &event);
     }
   }
-  void Minimize(TForm& form) override {
-    if (QWidget* window = Widget(form)) window->showMinimized();
-  }
-  void Restore(TForm& form) override {
-    if (QWidget* window = Widget(form)) window->showNormal();
-  }
   TPicture Render(const TForm& form) override {
     QWidget* window = Widget(form);
     return window ? ToPicture(window->grab().toImage()) : TPicture();

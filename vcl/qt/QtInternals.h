@@ -83,9 +83,16 @@ void InstallAccessibility();
 // Tells assistive technology that a graphic control of the form in `window` changed its text.
 void AnnounceTextChange(QWidget* window, TGraphicControl& control);
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
-std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent);
-std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent);
+// The platform's half that makes the peers, beside them; the rest of it derives from this.
+class PeerFactory : public TPlatform {
+ public:
+  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) final;
+  std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) final;
+  std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) final;
+};
+
+// The clock's waker of the kind asked for, or the one that can be had.
+std::unique_ptr<TWaker> MakeWaker(RealClock& clock, Waker waker);
 
 // Makes Qt's application. Qt's messages are held back meanwhile; when no display can be had,
 // the program says so in one line and exits with 1, instead of Qt's abort. `offscreen`: on

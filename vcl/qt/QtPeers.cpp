@@ -82,7 +82,6 @@ class WidgetPeer : public Base, public QtWindowPeer {
   void Invalidate(const TRect& rect) override {
     if (FWidget) RepaintBatch::Repaint(*FWidget, ToQRect(rect));
   }
-  bool Focused() const override { return FWidget && FWidget->hasFocus(); }
   void SetFocus() override {
     if (FWidget) FWidget->setFocus(Qt::OtherFocusReason);
   }
@@ -249,18 +248,6 @@ void FormWindow::paintEvent(QPaintEvent* event) {
   FForm.PaintArea(canvas, ToTRegion(event->region()));
 }
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
-  return std::make_unique<FormPeer>(form);
-}
-
-std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent) {
-  return std::make_unique<ButtonPeer>(button, WidgetOf(&parent));
-}
-
-std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent) {
-  return std::make_unique<PanelPeer>(panel, WidgetOf(&parent));
-}
-
 QWidget* Widget(const TWinControl& control) {
   return WidgetOf(control.Peer());
 }
@@ -278,6 +265,18 @@ TPicture ToPicture(const QImage& image) {
   if (rgb->bytesPerLine() != qsizetype(rgb->width()) * 4) return {};
   const auto* pixels = reinterpret_cast<const std::uint32_t*>(rgb->constBits());
   return TPicture(rgb->width(), rgb->height(), pixels, rgb);
+}
+
+std::unique_ptr<TFormPeer> PeerFactory::CreateFormPeer(TForm& form) {
+  return std::make_unique<FormPeer>(form);
+}
+
+std::unique_ptr<TWindowPeer> PeerFactory::CreateButtonPeer(TButton& button, TWindowPeer& parent) {
+  return std::make_unique<ButtonPeer>(button, WidgetOf(&parent));
+}
+
+std::unique_ptr<TWindowPeer> PeerFactory::CreatePanelPeer(TPanel& panel, TWindowPeer& parent) {
+  return std::make_unique<PanelPeer>(panel, WidgetOf(&parent));
 }
 
 }  // namespace vcl::qt

@@ -95,17 +95,18 @@ class QtTimerWaker : public RealClock::Waker {
 
 }  // namespace
 
-std::unique_ptr<RealClock> MakeClock(Waker waker) {
-  return std::make_unique<RealClock>(
-      [waker](RealClock& clock) -> std::unique_ptr<RealClock::Waker> {
+std::unique_ptr<TWaker> MakeWaker(RealClock& clock, Waker waker) {
 #ifdef __linux__
-        if (waker == Waker::Best)
-          if (auto timerFd = TimerFdWaker::Make(clock)) return timerFd;
+  if (waker == Waker::Best)
+    if (auto timerFd = TimerFdWaker::Make(clock)) return timerFd;
 #else
-        (void)waker;
+  (void)waker;
 #endif
-        return std::make_unique<QtTimerWaker>(clock);
-      });
+  return std::make_unique<QtTimerWaker>(clock);
+}
+
+std::unique_ptr<RealClock> MakeClock(Waker waker) {
+  return std::make_unique<RealClock>([waker](RealClock& clock) { return MakeWaker(clock, waker); });
 }
 
 }  // namespace vcl::qt

@@ -13,8 +13,12 @@ const char* FaceFile(const TFont& font);
 // 0xRRGGBB; system colours as the page's light scheme has them.
 std::uint32_t ToRgb(TColor color);
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
-std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent);
-std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent);
+// The platform's half that makes the peers, beside them; the rest of it derives from this.
+class PeerFactory : public TPlatform {
+ public:
+  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) final;
+  std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) final;
+  std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) final;
+};
 
 }  // namespace vcl::web

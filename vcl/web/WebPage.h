@@ -22,7 +22,6 @@ void vw_bounds(int id, int left, int top, int width, int height);
 void vw_visible(int id, int visible);
 void vw_caption(int id, const char* text);
 void vw_font(int id, const char* faceFile, int px, int bold);
-int vw_focused(int id);
 void vw_focus(int id);
 void vw_tab_order(const int* ids, int count);
 void vw_icon(const char* pictureName);
@@ -31,16 +30,17 @@ void vw_close(int id);
 void vw_control_text(std::uintptr_t key, const char* name, const char* text, int left, int top,
                      int width, int height);
 
-// Painting the form's canvas, clipped to the rectangles between begin and end.
+// Painting a form's canvas (`form` its element id), clipped to the rectangles between begin and
+// end.
 void vw_request_paint();
-void vw_paint_begin(const int* rects, int count);
-void vw_paint_end();
-void vw_fill(int left, int top, int right, int bottom, std::uint32_t rgb);
-void vw_draw(int picture, int sourceX, int sourceY, int width, int height, int x, int y);
-void vw_text_out(int x, int y, const char* text, const char* faceFile, int px, int bold,
+void vw_paint_begin(int form, const int* rects, int count);
+void vw_paint_end(int form);
+void vw_fill(int form, int left, int top, int right, int bottom, std::uint32_t rgb);
+void vw_draw(int form, int picture, int sourceX, int sourceY, int width, int height, int x, int y);
+void vw_text_out(int form, int x, int y, const char* text, const char* faceFile, int px, int bold,
                  std::uint32_t rgb);
-void vw_clip(int left, int top, int right, int bottom);
-void vw_unclip();
+void vw_clip(int form, int left, int top, int right, int bottom);
+void vw_unclip(int form);
 
 // Wakes the clock (virdalon_web_wake) once performance.now() reaches `deadline` ms; < 0: never.
 void vw_wake_at(double deadline);

@@ -24,26 +24,31 @@ int PictureId(const TPicture& picture) {
   return it->second.second;
 }
 
+// The canvas of the form whose element is `form`.
 class Canvas : public TCanvas {
  public:
+  explicit Canvas(int form) : FForm(form) {}
   void FillRect(const TRect& rect, TColor color) override {
-    vw_fill(rect.Left, rect.Top, rect.Right, rect.Bottom, ToRgb(color));
+    vw_fill(FForm, rect.Left, rect.Top, rect.Right, rect.Bottom, ToRgb(color));
   }
   void Draw(int x, int y, const TPicture& picture, const TRect& source) override {
     if (picture.Empty()) return;
     TRect part = source & TRect::Bounds(0, 0, picture.Width(), picture.Height());
     if (part.Empty()) return;
-    vw_draw(PictureId(picture), part.Left, part.Top, part.Width(), part.Height(),
+    vw_draw(FForm, PictureId(picture), part.Left, part.Top, part.Width(), part.Height(),
             x + part.Left - source.Left, y + part.Top - source.Top);
   }
   void TextOut(int x, int y, const String& text, const TFont& font) override {
-    vw_text_out(x, y, text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold,
+    vw_text_out(FForm, x, y, text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold,
                 ToRgb(font.Color));
   }
   void IntersectClip(const TRect& rect) override {
-    vw_clip(rect.Left, rect.Top, rect.Right, rect.Bottom);
+    vw_clip(FForm, rect.Left, rect.Top, rect.Right, rect.Bottom);
   }
-  void RestoreClip() override { vw_unclip(); }
+  void RestoreClip() override { vw_unclip(FForm); }
+
+ private:
+  int FForm;
 };
 
 // Rectangles that do not overlap, covering the ones given: those that meet become one.
@@ -88,7 +93,6 @@ class ElementPeer : public Base {
     vw_font(FId, FaceFile(font), font.PixelHeight(), font.Bold);
   }
   void Invalidate(const TRect&) override {}
-  bool Focused() const override { return vw_focused(FId) != 0; }
   void SetFocus() override { vw_focus(FId); }
   void SetTabOrder(const std::vector<TWindowPeer*>& chain) override {
     std::vector<int> ids;
@@ -186,10 +190,10 @@ class FormPeer : public ElementPeer<TFormPeer> {
     std::vector<int> rects;
     for (const TRect& rect : area)
       rects.insert(rects.end(), {rect.Left, rect.Top, rect.Right, rect.Bottom});
-    vw_paint_begin(rects.data(), int(area.size()));
-    Canvas canvas;
+    vw_paint_begin(Id(), rects.data(), int(area.size()));
+    Canvas canvas(Id());
     FForm.PaintArea(canvas, area);
-    vw_paint_end();
+    vw_paint_end(Id());
   }
 
  private:
@@ -200,15 +204,15 @@ class FormPeer : public ElementPeer<TFormPeer> {
 
 }  // namespace
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+std::unique_ptr<TFormPeer> PeerFactory::CreateFormPeer(TForm& form) {
   return std::make_unique<FormPeer>(form);
 }
 
-std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent) {
+std::unique_ptr<TWindowPeer> PeerFactory::CreateButtonPeer(TButton& button, TWindowPeer& parent) {
   return std::make_unique<ButtonPeer>(button, parent);
 }
 
-std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent) {
+std::unique_ptr<TWindowPeer> PeerFactory::CreatePanelPeer(TPanel& panel, TWindowPeer& parent) {
   return std::make_unique<PanelPeer>(panel, parent);
 }
 

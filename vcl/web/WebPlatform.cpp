@@ -2,11 +2,14 @@
 #include <emscripten/emscripten.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "WebCarried.h"
 #include "WebInternals.h"
 #include "WebPage.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl::web {
 
@@ -29,20 +32,12 @@ class PageWaker : public RealClock::Waker {
   std::string Name() const override { return "browser timer"; }
 };
 
-class WebPlatform : public TPlatform {
+class WebPlatform : public PeerFactory {
  public:
-  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
-  std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) override {
-    return MakeButtonPeer(button, parent);
-  }
-  std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) override {
-    return MakePanelPeer(panel, parent);
-  }
-
   // The page draws in the light scheme's colours, whatever the browser's.
   TColor SystemColor(TColor) override { return clBlack; }
 
-  TSize TextExtent(const TFont& font, const String& text) override {
+  TSize MeasureText(const TFont& font, const String& text) override {
     int size[2] = {0, 0};
     vw_text_extent(text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold, size);
     return {size[0], size[1]};
@@ -56,9 +51,8 @@ class WebPlatform : public TPlatform {
     return TPicture(size[0], size[1], std::move(pixels));
   }
 
-  std::unique_ptr<RealClock> MakeClock() override {
-    return std::make_unique<RealClock>(
-        [](RealClock& clock) { return std::make_unique<PageWaker>(clock); });
+  std::unique_ptr<TWaker> MakeWaker(RealClock& clock) override {
+    return std::make_unique<PageWaker>(clock);
   }
 
   // The page's own loop runs the program: main's frame stays as it is, its objects alive,
@@ -68,12 +62,23 @@ class WebPlatform : public TPlatform {
     return 0;
   }
 
+  // A task of the page's own, after the one that posts it.
+  void Post(std::function<void()> action) override {
+    emscripten_async_call(&RunPosted, new std::function<void()>(std::move(action)), 0);
+  }
+
   void ShowError(const String& title, const String& message, TForm*) override {
     vw_show_error(title.c_str(), message.c_str());
   }
 
   // The page is its own launcher.
   void SetDesktopFileName(const String&) override {}
+
+ private:
+  static void RunPosted(void* posted) {
+    std::unique_ptr<std::function<void()>> action(static_cast<std::function<void()>*>(posted));
+    (*action)();
+  }
 };
 
 }  // namespace
@@ -111,6 +116,12 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* virdalon_web_carried_bytes(int i) {
 }
 EMSCRIPTEN_KEEPALIVE int virdalon_web_carried_size(int i) {
   return int(vcl::web::AllCarried()[std::size_t(i)].size);
+}
+
+// An error in the page's half of a call (vcl/web/WebPage.js, Guard), raised where the call was
+// made, as any error of the platform's.
+EMSCRIPTEN_KEEPALIVE void virdalon_web_raise(const char* message) {
+  throw vcl::Exception(message);
 }
 
 EMSCRIPTEN_KEEPALIVE void virdalon_web_wake() {

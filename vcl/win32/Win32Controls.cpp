@@ -128,21 +128,21 @@ class PanelPeer : public ChildPeer {
 
 }  // namespace
 
-std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent) {
+HWND Handle(const TWinControl& control) {
+  Window* window = WindowOf(control.Peer());
+  return window ? window->Handle() : nullptr;
+}
+
+std::unique_ptr<TWindowPeer> PeerFactory::CreateButtonPeer(TButton& button, TWindowPeer& parent) {
   Window* window = WindowOf(&parent);
   if (!window || !window->Handle()) return nullptr;
   return std::make_unique<ButtonPeer>(button, *window);
 }
 
-std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent) {
+std::unique_ptr<TWindowPeer> PeerFactory::CreatePanelPeer(TPanel& panel, TWindowPeer& parent) {
   Window* window = WindowOf(&parent);
   if (!window || !window->Handle()) return nullptr;
   return std::make_unique<PanelPeer>(panel, *window);
-}
-
-HWND Handle(const TWinControl& control) {
-  Window* window = WindowOf(control.Peer());
-  return window ? window->Handle() : nullptr;
 }
 
 }  // namespace vcl::win32

@@ -43,7 +43,6 @@ class WindowPeer : public Base, public Window {
     const RECT r = Scaled(rect, Scale());
     if (FHandle) InvalidateRect(FHandle, &r, FALSE);
   }
-  bool Focused() const override { return FHandle && GetFocus() == FHandle; }
   void SetFocus() override {
     if (FHandle) ::SetFocus(FHandle);
   }

@@ -444,7 +444,7 @@ void PaintChanged() {
       Guarded(peer->Form().Services(), [peer] { peer->PaintChanged(); });
 }
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form) {
+std::unique_ptr<TFormPeer> PeerFactory::CreateFormPeer(TForm& form) {
   return std::make_unique<FormPeer>(form);
 }
 

@@ -17,17 +17,9 @@ namespace vcl::win32 {
 
 namespace {
 
-// Runs what Post() queued, its lParam a std::function<void()>* to run and delete; an error in
-// it goes to stderr, never into the loop.
-LRESULT RunPosted(void*, UINT, WPARAM, LPARAM lParam) {
-  std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(lParam));
-  Guarded({}, [&posted] { (*posted)(); });
-  return 0;
-}
-
 class Win32Harness : public THarness {
  public:
-  Win32Harness() { SetMessageHandler(kPostMessage, &RunPosted, nullptr); }
+  explicit Win32Harness(TPlatform& platform) : FPlatform(platform) {}
 
   // Through the button's own mouse handling, which ends in BN_CLICKED; nothing else here
   // takes clicks.
@@ -35,23 +27,14 @@ class Win32Harness : public THarness {
     if (HWND window = Handle(control); window && dynamic_cast<TButton*>(&control))
       SendMessageW(window, BM_CLICK, 0, 0);
   }
-  void Minimize(TForm& form) override {
-    if (HWND window = Handle(form)) ShowWindow(window, SW_MINIMIZE);
-  }
-  void Restore(TForm& form) override {
-    if (HWND window = Handle(form)) ShowWindow(window, SW_RESTORE);
-  }
   TPicture Render(const TForm& form) override;
 
   String EncodePng(const TPicture& picture) override { return win32::EncodePng(picture); }
   TPicture DecodePng(const String& bytes) override { return win32::DecodePng(bytes); }
 
+  // An error in it goes to stderr, never into the loop.
   void Post(std::function<void()> action) override {
-    auto* posted = new std::function<void()>(std::move(action));
-    if (!PostMessageW(MessageWindow(), kPostMessage, 0, reinterpret_cast<LPARAM>(posted))) {
-      delete posted;
-      throw Exception("Cannot post to the message loop");
-    }
+    FPlatform.Post([action = std::move(action)] { Guarded({}, action); });
   }
   void Terminate(int exitCode) override { PostQuitMessage(exitCode); }
   // Not isatty(), which in msvcrt says 64 of every character device, NUL included: a console
@@ -65,6 +48,9 @@ class Win32Harness : public THarness {
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
            SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
+
+ private:
+  TPlatform& FPlatform;
 };
 
 TPicture Win32Harness::Render(const TForm& form) {
@@ -115,8 +101,8 @@ TPicture Win32Harness::Render(const TForm& form) {
 
 namespace vcl {
 
-std::unique_ptr<THarness> MakeHarness(TPlatform&) {
-  return std::make_unique<win32::Win32Harness>();
+std::unique_ptr<THarness> MakeHarness(TPlatform& platform) {
+  return std::make_unique<win32::Win32Harness>(platform);
 }
 
 }  // namespace vcl

@@ -15,9 +15,8 @@
 
 namespace vcl::win32 {
 
-// UTF-8, as the layer keeps its text, to and from the UTF-16 of the W functions.
+// UTF-8, as the layer keeps its text, as the UTF-16 of the W functions.
 std::wstring Widen(std::string_view text);
-String Narrow(std::wstring_view text);
 
 // A face at its device height for the density: the design's height times ScaleOf(dpi); the
 // font's stand-in where the system has no family of its name.
@@ -54,7 +53,7 @@ inline BITMAPINFO DibOf(int width, int rows) {
 HWND MessageWindow();
 // Private messages of the message window; a waker handles its own.
 constexpr UINT kWakeMessage = WM_APP + 1;
-constexpr UINT kPostMessage = WM_APP + 2;  // the harness's: see Win32Harness.cpp
+constexpr UINT kPostMessage = WM_APP + 2;  // TPlatform::Post's: see Win32Platform.cpp
 using MessageHandler = LRESULT (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
 // Sets or, with a null handler, removes the message's handler. Throws when the table, which holds
 // this many messages' handlers, is full.
@@ -95,8 +94,15 @@ const std::vector<HWND>& FormWindows();
 // been served: one paint for everything a step changed.
 void PaintChanged();
 
-std::unique_ptr<TFormPeer> MakeFormPeer(TForm& form);
-std::unique_ptr<TWindowPeer> MakeButtonPeer(TButton& button, TWindowPeer& parent);
-std::unique_ptr<TWindowPeer> MakePanelPeer(TPanel& panel, TWindowPeer& parent);
+// The platform's half that makes the peers, beside them; the rest of it derives from this.
+class PeerFactory : public TPlatform {
+ public:
+  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) final;
+  std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) final;
+  std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) final;
+};
+
+// The clock's waker of the kind asked for, or the one that can be had.
+std::unique_ptr<TWaker> MakeWaker(RealClock& clock, Waker waker);
 
 }  // namespace vcl::win32

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Win32Internals.h"
-#include "vcl/Dispatch.h"
 
 namespace vcl::win32 {
 
@@ -76,9 +75,7 @@ void SetLoopWaiter(LoopWaiter waiter) {
 }
 
 void ServeClock(LoopWaitHandler handler, void* context) {
-  // Each event shows its own errors where its components do; what escapes the clock itself has
-  // no component to go to.
-  Guarded({}, [handler, context] { handler(context); });
+  handler(context);  // a wake-up, which throws nothing
   PaintChanged();
 }
 

@@ -8,61 +8,60 @@
 #include <memory>
 #include <utility>
 
-#include "vcl/Dispatch.h"
-#include "vcl/TextExtents.h"
-
 namespace vcl::win32 {
 
 namespace {
 
-class Win32Platform : public TPlatform {
+class Win32Platform : public PeerFactory {
  public:
   Win32Platform() {
     // The buttons' look of common controls 6, which the manifest asks for.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     MessageWindow();
-  }
-
-  std::unique_ptr<TFormPeer> CreateFormPeer(TForm& form) override { return MakeFormPeer(form); }
-  std::unique_ptr<TWindowPeer> CreateButtonPeer(TButton& button, TWindowPeer& parent) override {
-    return MakeButtonPeer(button, parent);
-  }
-  std::unique_ptr<TWindowPeer> CreatePanelPeer(TPanel& panel, TWindowPeer& parent) override {
-    return MakePanelPeer(panel, parent);
+    SetMessageHandler(kPostMessage, &RunPosted, nullptr);
   }
 
   // COLORREF is 0x00BBGGRR, as TColor's own colours are.
   TColor SystemColor(TColor color) override { return TColor(ToColorRef(color)); }
 
-  // A measure is a memory DC, a font selected and two queries: under Wine calls to its server.
-  TSize TextExtent(const TFont& font, const String& text) override {
+  TSize MeasureText(const TFont& font, const String& text) override {
     const UINT dpi = TextDpi();
-    return FExtents.Get(font, text, int(dpi), [&] {
-      const int scale = ScaleOf(dpi);
-      const std::wstring wide = Widen(text);
-      HDC dc = CreateCompatibleDC(nullptr);
-      HGDIOBJ old = SelectObject(dc, FontHandle(font, dpi));
-      SIZE size{0, 0};
-      GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
-      TEXTMETRICW metrics{};
-      GetTextMetricsW(dc, &metrics);
-      SelectObject(dc, old);
-      DeleteDC(dc);
-      // In design pixels: what the text covers at the scale it is drawn at.
-      return TSize{int(size.cx + scale - 1) / scale, int(metrics.tmHeight + scale - 1) / scale};
-    });
+    const int scale = ScaleOf(dpi);
+    const std::wstring wide = Widen(text);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontHandle(font, dpi));
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    // In design pixels: what the text covers at the scale it is drawn at.
+    return TSize{int(size.cx + scale - 1) / scale, int(metrics.tmHeight + scale - 1) / scale};
   }
+  // Text is drawn at the main form's density, which a move to another screen changes.
+  int TextResolution() override { return int(TextDpi()); }
 
   TPicture LoadPicture(const String& name) override { return CarriedPicture(Carried(name)); }
 
-  std::unique_ptr<RealClock> MakeClock() override { return win32::MakeClock(); }
+  std::unique_ptr<TWaker> MakeWaker(RealClock& clock) override {
+    return win32::MakeWaker(clock, Waker::Best);
+  }
 
   int Run() override {
     int exitCode = 0;
     while (ServeOne(&exitCode)) {
     }
     return exitCode;
+  }
+
+  void Post(std::function<void()> action) override {
+    auto* posted = new std::function<void()>(std::move(action));
+    if (!PostMessageW(MessageWindow(), kPostMessage, 0, reinterpret_cast<LPARAM>(posted))) {
+      delete posted;
+      throw Exception("Cannot post to the message loop");
+    }
   }
 
   void ShowError(const String& title, const String& message, TForm* owner) override {
@@ -76,7 +75,12 @@ class Win32Platform : public TPlatform {
   void SetDesktopFileName(const String&) override {}
 
  private:
-  TTextExtents FExtents;
+  // Runs what Post() queued, its lParam a std::function<void()>* to run and delete.
+  static LRESULT RunPosted(void*, UINT, WPARAM, LPARAM lParam) {
+    std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(lParam));
+    (*posted)();
+    return 0;
+  }
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Text on GDI: UTF-8 to UTF-16, the design's faces or the free stand-ins the program carries,
+// Text on GDI: UTF-8 as UTF-16, the design's faces or the free stand-ins the program carries,
 // and colours.
 #include <map>
 #include <string_view>
@@ -16,16 +16,6 @@ std::wstring Widen(std::string_view text) {
   std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
   if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
   return wide;
-}
-
-String Narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = int(text.size());
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  String narrow(std::size_t(length > 0 ? length : 0), '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-  return narrow;
 }
 
 namespace {

@@ -248,19 +248,19 @@ long ModalLoopsFound() {
   return Fallback::LoopsFound();
 }
 
+std::unique_ptr<TWaker> MakeWaker(RealClock& clock, Waker waker) {
+  // Wine's own waker only under Wine, where its loop wakes the clock by itself: see
+  // Win32Wine.cpp. Windows runs the waitable timer.
+  if (waker == Waker::Best) waker = UnderWine() ? Waker::TimedWait : Waker::WaitableTimer;
+  if (waker == Waker::TimedWait)
+    if (auto timed = MakeTimedWaitWaker(clock)) return timed;
+  if (waker == Waker::WaitableTimer)
+    if (auto timer = WaitableTimerWaker::Make(clock)) return timer;
+  return std::make_unique<SetTimerWaker>(clock);
+}
+
 std::unique_ptr<RealClock> MakeClock(Waker waker) {
-  return std::make_unique<RealClock>(
-      [waker](RealClock& clock) -> std::unique_ptr<RealClock::Waker> {
-        Waker chosen = waker;
-        // Wine's own waker only under Wine, where its loop wakes the clock by itself: see
-        // Win32Wine.cpp. Windows runs the waitable timer.
-        if (chosen == Waker::Best) chosen = UnderWine() ? Waker::TimedWait : Waker::WaitableTimer;
-        if (chosen == Waker::TimedWait)
-          if (auto timed = MakeTimedWaitWaker(clock)) return timed;
-        if (chosen == Waker::WaitableTimer)
-          if (auto timer = WaitableTimerWaker::Make(clock)) return timer;
-        return std::make_unique<SetTimerWaker>(clock);
-      });
+  return std::make_unique<RealClock>([waker](RealClock& clock) { return MakeWaker(clock, waker); });
 }
 
 }  // namespace vcl::win32
