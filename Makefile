@@ -44,7 +44,7 @@ endif
 .PHONY: all help packages configure build run test bench bench-xvfb bench-startup package dist release \
         assets references format format-check clean windows-configure windows test-windows \
         bench-windows package-windows references-windows web-configure web run-web test-web \
-        bench-web package-web web-node-modules
+        bench-web package-web web-node-modules lint lint-packages lint-node-modules
 
 # Builds the game and its tools (the default).
 all: build
@@ -197,13 +197,50 @@ bench-web: build web web-node-modules
 package-web: web
 	cd "$(WEB_BUILD)" && $(CPACK)
 
-# Formats every C++ file as clang-format writes it.
-format: packages
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+# The JavaScript linter and formatter, ESLint and Prettier, at the versions that
+# tools/lint/package-lock.json pins, in the build folder: installed again only when the lock
+# changes, so that once installed make lint and make format run offline. The configuration
+# (eslint.config.mjs, .prettierrc.json) finds the packages through NODE_PATH.
+LINT_NPM := $(BUILD)/lint-npm
+LINT_MODULES = "$$(cd "$(LINT_NPM)" && pwd)/node_modules"
+ESLINT = NODE_PATH=$(LINT_MODULES):"$$NODE_PATH" node $(LINT_MODULES)/eslint/bin/eslint.js
+PRETTIER = node $(LINT_MODULES)/prettier/bin/prettier.cjs
+JS_FILES = $$(git ls-files '*.js' '*.mjs')
+# clang-tidy's checks differ from one version to the next; the findings held at zero are 14's.
+CLANG_TIDY ?= clang-tidy-14
 
-# Fails, naming the files, when any C++ file is not as clang-format would write it.
-format-check: packages
+lint-packages:
+	@sh scripts/ensure-packages scripts/debian-packages-lint.txt
+	@command -v npm >/dev/null 2>&1 || sh scripts/ensure-packages scripts/debian-packages-web-npm.txt
+
+lint-node-modules: lint-packages
+	@mkdir -p "$(LINT_NPM)"
+	@cp tools/lint/package.json tools/lint/package-lock.json "$(LINT_NPM)/"
+	@if ! cmp -s tools/lint/package-lock.json "$(LINT_NPM)/node_modules/.package-lock.json.ci"; then \
+	  cd "$(LINT_NPM)" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error && \
+	  cp package-lock.json node_modules/.package-lock.json.ci; fi
+
+# Formats every C++ file as clang-format writes it, and every JavaScript file as Prettier does.
+format: packages lint-node-modules
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	$(PRETTIER) --write $(JS_FILES)
+
+# Fails, naming the files, when any C++ or JavaScript file is not as clang-format or Prettier
+# would write it.
+format-check: packages lint-node-modules
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+	$(PRETTIER) --check $(JS_FILES)
+
+# Every language's linter, each at zero findings, the quick ones first: shellcheck on every shell
+# script, ESLint on the JavaScript, the formatting as format-check, then clang-tidy (.clang-tidy)
+# on our C++ sources as the Linux and the Windows build compile them.
+lint: lint-node-modules build windows
+	@bash tools/lint/shellcheck.sh
+	@echo "eslint:" $(JS_FILES) >&2
+	@$(ESLINT) --max-warnings 0 $(JS_FILES)
+	@$(MAKE) format-check
+	@JOBS=$(JOBS) CLANG_TIDY=$(CLANG_TIDY) bash tools/lint/clang-tidy.sh "$(BUILD)"
+	@JOBS=$(JOBS) CLANG_TIDY=$(CLANG_TIDY) bash tools/lint/clang-tidy.sh "$(WINDOWS_BUILD)"
 
 # Removes every build folder and release/.
 clean:

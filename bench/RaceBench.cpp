@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -149,7 +150,7 @@ SessionFigures RunSession(const SessionOptions& options) {
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  std::size_t k = std::size_t(p * double(values.size() - 1) + 0.5);
+  std::size_t k = std::size_t(std::lround(p * double(values.size() - 1)));
   return values[std::min(k, values.size() - 1)];
 }
 

@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "Options.h"
 #include "RaceBench.h"
+#include "plain_loop.h"
 #include "plain_model.h"
 #include "vcl/Forms.h"
 
@@ -148,26 +150,98 @@ std::pair<std::string, double> RunToEnd(const std::string& program,
   return {out, Ms(Clock::now() - start)};
 }
 
-// race-sim's races a second, start-up included, against the plain model's in this process,
-// alternating; the tables must be the same bytes.
+// race-sim's races a second, start-up included, against the plain model's and the plain
+// loop's in this process, the three in turn round by round, so that each ratio is of one
+// round's machine; the tables must be the same bytes.
 struct SimFigures {
-  std::vector<double> simRate, modelRate, ratio;
+  std::vector<double> simRate, modelRate, loopRate, ratio, loopRatio;
   bool sameTable = true;
 };
+
+template <class Races>
+double TimeRaces(Races races, long long count, const std::string& table, bool& same) {
+  const Clock::time_point start = Clock::now();
+  const std::string text = race_sim::TallyText(races(count), count, 0);
+  const double ms = Ms(Clock::now() - start);
+  same = same && text == table;
+  return ms;
+}
 
 SimFigures MeasureRaceSim(const std::string& raceSim, long long races, int rounds) {
   SimFigures figures;
   for (int round = 0; round < rounds; ++round) {
     auto [table, simMs] = RunToEnd(raceSim, {"--races", std::to_string(races)});
-    Clock::time_point start = Clock::now();
-    const std::string model = race_sim::TallyText(bench::PlainModelRaces(races), races, 0);
-    const double modelMs = Ms(Clock::now() - start);
-    figures.sameTable = figures.sameTable && table == model;
+    const double modelMs = TimeRaces(bench::PlainModelRaces, races, table, figures.sameTable);
+    const double loopMs = TimeRaces(bench::PlainLoopRaces, races, table, figures.sameTable);
     figures.simRate.push_back(double(races) / simMs * 1000.0);
     figures.modelRate.push_back(double(races) / modelMs * 1000.0);
+    figures.loopRate.push_back(double(races) / loopMs * 1000.0);
     figures.ratio.push_back(simMs / modelMs);
+    figures.loopRatio.push_back(simMs / loopMs);
   }
   return figures;
+}
+
+std::string Beside(const char* self, const char* name) {
+  std::string path = self;
+  auto slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
+}
+
+// The game's CPU over races against its floors, round by round in turn: the bare window waking
+// at the same moments and doing nothing else, and the plain window waking and repainting each
+// runner's strip the plain Qt way (floor_races.h). The game's races here are a session of their
+// own, in this process, as the table's CPU above is measured.
+struct CpuFigures {
+  std::vector<double> game, wake, repaint, overWake, overRepaint;
+  int replayEqual = 0, raced = 0;
+};
+
+double FloorCpu(const std::string& program, int races) {
+  const std::string out = RunToEnd(program, {"--races", std::to_string(races)}).first;
+  const std::size_t at = out.find("floor cpu_pct=");
+  return at == std::string::npos ? -1 : std::atof(out.c_str() + at + 14);
+}
+
+CpuFigures MeasureCpuFloors(const char* self, int races, int rounds, bool shown) {
+  CpuFigures cpu;
+  const std::string wake = Beside(self, "bench-bare-window"),
+                    repaint = Beside(self, "bench-plain-window");
+  for (int round = 0; round < rounds; ++round) {
+    double figures[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (round + k) % 3;  // each first, second and third in turn
+      if (which == 0) {
+        bench::SessionOptions options;
+        options.races = races;
+        options.busyRaces = 0;
+        options.shown = shown;
+        options.processCpuSeconds = ProcessCpuSeconds;
+        const bench::SessionFigures session = bench::RunSession(options);
+        figures[0] = session.idle.processCpuPct;
+        cpu.replayEqual += session.idle.replayEqual;
+        cpu.raced += int(session.idle.traces.size());
+      } else {
+        figures[which] = FloorCpu(which == 1 ? wake : repaint, races);
+      }
+    }
+    cpu.game.push_back(figures[0]);
+    cpu.wake.push_back(figures[1]);
+    cpu.repaint.push_back(figures[2]);
+    cpu.overWake.push_back(figures[0] / figures[1]);
+    cpu.overRepaint.push_back(figures[0] / figures[2]);
+  }
+  return cpu;
+}
+
+std::string List(const std::vector<double>& values, const char* format) {
+  std::string text;
+  char one[32];
+  for (double value : values) {
+    std::snprintf(one, sizeof one, format, value);
+    text += std::string(" ") + one;
+  }
+  return text;
 }
 
 // Start-up and memory of the game, the bare window and the plain one, started alternately so
@@ -208,36 +282,23 @@ struct RuntimeDir {
   char FPath[32] = "/tmp/bench-virdalon-XXXXXX";
 };
 
-std::string Beside(const char* self, const char* name) {
-  std::string path = self;
-  auto slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 5;
-  bool shown = true, startupOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    auto value = [&](int least) {
-      return i + 1 < argc ? std::max(least, std::atoi(argv[++i])) : least;
-    };
-    if (std::strcmp(argv[i], "--races") == 0)
-      races = value(1);
-    else if (std::strcmp(argv[i], "--busy-races") == 0)
-      busyRaces = value(0);
-    else if (std::strcmp(argv[i], "--launches") == 0)
-      launches = value(1);
-    else if (std::strcmp(argv[i], "--sim-races") == 0)
-      simRaces = value(1);
-    else if (std::strcmp(argv[i], "--sim-rounds") == 0)
-      simRounds = value(1);
-    else if (std::strcmp(argv[i], "--hidden") == 0)
-      shown = false;
-    else if (std::strcmp(argv[i], "--startup-only") == 0)
-      startupOnly = true;
-  }
+  int races = 5, busyRaces = -1, launches = 7, simRaces = 50000, simRounds = 5, cpuRaces = 3,
+      cpuRounds = 3;
+  bool hidden = false, startupOnly = false;
+  if (!bench::ParseOrSay("bench-virdalon", argc, argv,
+                         {{"--races", &races, 1},
+                          {"--busy-races", &busyRaces, 0},
+                          {"--launches", &launches, 1},
+                          {"--sim-races", &simRaces, 1},
+                          {"--sim-rounds", &simRounds, 1},
+                          {"--cpu-races", &cpuRaces, 1},
+                          {"--cpu-rounds", &cpuRounds, 0},
+                          {"--hidden", nullptr, 0, &hidden},
+                          {"--startup-only", nullptr, 0, &startupOnly}}))
+    return 2;
   if (busyRaces < 0) busyRaces = races;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
@@ -300,6 +361,7 @@ int main(int argc, char** argv) {
 
   bench::SessionFigures r;
   Idle idle;
+  CpuFigures cpu;
   {
     int qtArgc = 1;
     vcl::TApplication application(qtArgc, argv);
@@ -307,12 +369,13 @@ int main(int argc, char** argv) {
     bench::SessionOptions options;
     options.races = races;
     options.busyRaces = busyRaces;
-    options.shown = shown;
+    options.shown = !hidden;
     options.threadCpuSeconds = ThreadCpuSeconds;
     options.processCpuSeconds = ProcessCpuSeconds;
     options.afterRace = ResidentMiB;
     r = bench::RunSession(options);
     idle = MeasureIdle();
+    cpu = MeasureCpuFloors(argv[0], cpuRaces, cpuRounds, !hidden);
   }
 
   bench::PrintSession(r, std::max(1u, std::thread::hardware_concurrency()));
@@ -322,23 +385,52 @@ int main(int argc, char** argv) {
   std::printf("MiB\n");
   std::printf("  idle between races         %d timers set, %.2f %% CPU, %.0f wake-ups in 1 s\n",
               idle.timers, idle.cpuPct, idle.switchesPerS);
+  if (!cpu.game.empty()) {
+    std::printf(
+        "CPU over %d races against its floors at the same moments, %zu rounds, the three in turn "
+        "(round by round)\n",
+        cpuRaces, cpu.game.size());
+    std::printf("  the game's process          %.3f %% (%s )   equal to the replay %d/%d\n",
+                bench::Median(cpu.game), List(cpu.game, "%.3f").c_str(), cpu.replayEqual,
+                cpu.raced);
+    std::printf("  waking alone                %.3f %% (%s )\n", bench::Median(cpu.wake),
+                List(cpu.wake, "%.3f").c_str());
+    std::printf("  waking, repainting plainly  %.3f %% (%s )\n", bench::Median(cpu.repaint),
+                List(cpu.repaint, "%.3f").c_str());
+    std::printf("  game / waking alone         %.2f (%s )\n", bench::Median(cpu.overWake),
+                List(cpu.overWake, "%.2f").c_str());
+    std::printf("  game / plain repaint        %.2f (%s )\n", bench::Median(cpu.overRepaint),
+                List(cpu.overRepaint, "%.2f").c_str());
+  }
   printStartup();
-  std::printf("race-sim --races %d against the plain model of the rules, %d rounds alternating\n",
-              simRaces, simRounds);
-  std::printf("  races a second, medians     race-sim %.0f (start-up included)   model %.0f\n",
-              bench::Median(sim.simRate), bench::Median(sim.modelRate));
-  std::printf("  race-sim's time / model's  %.2f (", bench::Median(sim.ratio));
-  for (double ratio : sim.ratio) std::printf(" %.2f", ratio);
-  std::printf(" )   tables %s\n", sim.sameTable ? "the same bytes" : "DIFFERENT");
+  std::printf(
+      "race-sim --races %d against the plain model of the rules and the plain five-lane loop, "
+      "%d rounds, the three in turn\n",
+      simRaces, simRounds);
+  std::printf(
+      "  races a second, medians     race-sim %.0f (start-up included)   model %.0f   loop %.0f\n",
+      bench::Median(sim.simRate), bench::Median(sim.modelRate), bench::Median(sim.loopRate));
+  auto printRatios = [](const char* what, const std::vector<double>& ratios) {
+    std::printf("  %s %.2f (", what, bench::Median(ratios));
+    for (double ratio : ratios) std::printf(" %.2f", ratio);
+    std::printf(" )\n");
+  };
+  printRatios("race-sim's time / model's ", sim.ratio);
+  printRatios("race-sim's time / loop's  ", sim.loopRatio);
+  std::printf("  tables                     %s\n", sim.sameTable ? "the same bytes" : "DIFFERENT");
   std::printf(
       "%s cpu_pct=%.2f cpu_process_pct=%.2f startup_ratio=%.2f rss_extra_mib=%.1f "
       "replay_equal=%d/%zu "
-      "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_table_equal=%d "
-      "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f\n",
+      "replay_equal_busy=%d/%zu sim_races_per_s=%.0f sim_model_ratio=%.2f sim_loop_ratio=%.2f "
+      "sim_table_equal=%d "
+      "startup_ratio_plain=%.2f rss_extra_plain_mib=%.1f cpu_over_wake=%.2f "
+      "cpu_over_plain_repaint=%.2f\n",
       bench::LastLineFields(r).c_str(), r.idle.cpuPct, r.idle.processCpuPct,
       bench::Median(st.gameMs) / bench::Median(st.bareMs),
       bench::Median(st.gameMiB) - bench::Median(st.bareMiB), r.idle.replayEqual,
       r.idle.traces.size(), r.busy.replayEqual, r.busy.traces.size(), bench::Median(sim.simRate),
-      bench::Median(sim.ratio), int(sim.sameTable), startupRatioPlain, rssExtraPlain);
+      bench::Median(sim.ratio), bench::Median(sim.loopRatio), int(sim.sameTable), startupRatioPlain,
+      rssExtraPlain, cpu.game.empty() ? 0.0 : bench::Median(cpu.overWake),
+      cpu.game.empty() ? 0.0 : bench::Median(cpu.overRepaint));
   return 0;
 }

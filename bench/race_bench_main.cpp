@@ -8,25 +8,21 @@
 #include <cstring>
 #include <thread>
 
+#include "Options.h"
 #include "RaceBench.h"
 #include "vcl/Forms.h"
 
 int main(int argc, char** argv) {
   bench::SessionOptions options;
   bool waitAtMarks = false;
-  for (int i = 1; i < argc; ++i) {
-    auto value = [&](int least) {
-      return i + 1 < argc ? std::max(least, std::atoi(argv[++i])) : least;
-    };
-    if (std::strcmp(argv[i], "--races") == 0)
-      options.races = value(1);
-    else if (std::strcmp(argv[i], "--busy-races") == 0)
-      options.busyRaces = value(0);
-    else if (std::strcmp(argv[i], "--hidden") == 0)
-      options.shown = false;
-    else if (std::strcmp(argv[i], "--wait-at-marks") == 0)
-      waitAtMarks = true;
-  }
+  bool hidden = false;
+  if (!bench::ParseOrSay("bench-races", argc, argv,
+                         {{"--races", &options.races, 1},
+                          {"--busy-races", &options.busyRaces, 0},
+                          {"--hidden", nullptr, 0, &hidden},
+                          {"--wait-at-marks", nullptr, 0, &waitAtMarks}}))
+    return 2;
+  options.shown = !hidden;
   // The moments at which bench/wine-bench.sh reads the CPU that the game and Wine have used.
   // With --wait-at-marks each waits for a line on the input, which the script gives once it has
   // read the CPU, so that no pass's work is counted in another's.

@@ -1,6 +1,6 @@
 # The Windows bench, included by bench/CMakeLists.txt. make bench-windows: the same window written the plain Win32 way, with the game's carried files,
 # icon and manifest, started beside virdalon.exe (bench/wine-bench.sh).
-add_executable(bench-plain-window WIN32 plain_window_win32.cpp)
+add_executable(bench-plain-window WIN32 plain_window_win32.cpp race_moments.h)
 target_include_directories(bench-plain-window PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench-plain-window PRIVATE user32 gdi32 comctl32 virdalon::warnings)
 target_compile_definitions(bench-plain-window PRIVATE WIN32_LEAN_AND_MEAN)

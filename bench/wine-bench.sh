@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # make bench-windows: the Windows build's figures, measured under Wine in Xvfb.
 #   wine-bench.sh BUILD-FOLDER [--races N] [--busy-races N] [--launches N] [--hidden]
-#                 [--startup-only]
+#                 [--startup-only] [--cpu-races N] [--cpu-rounds N]
 # bench-races.exe runs the races and prints their table (lateness, stretch, replay equal idle
 # and busy); this script adds what only the host sees: the CPU that the game's process and
 # Wine's server use during the idle races, and how soon virdalon.exe's window is up after its
 # start. It prints figures and passes or fails nothing; the last line holds them all.
 set -euo pipefail
+usage="usage: wine-bench.sh BUILD-FOLDER [--races N] [--busy-races N] [--launches N] [--hidden] [--startup-only] [--cpu-races N] [--cpu-rounds N]"
+[ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 shift
-races=5 busy=5 launches=13 hidden="" startupOnly=""
+races=5 busy=5 launches=13 hidden="" startupOnly="" cpuRaces=3 cpuRounds=3
 while [ $# -gt 0 ]; do
   case $1 in
     --hidden) hidden=--hidden; shift ;;
@@ -17,7 +19,9 @@ while [ $# -gt 0 ]; do
     --races) races=$2; shift 2 ;;
     --busy-races) busy=$2; shift 2 ;;
     --launches) launches=$2; shift 2 ;;
-    *) echo "wine-bench: unknown argument $1" >&2; exit 2 ;;
+    --cpu-races) cpuRaces=$2; shift 2 ;;
+    --cpu-rounds) cpuRounds=$2; shift 2 ;;
+    *) echo "wine-bench: unknown argument $1" >&2; echo "$usage" >&2; exit 2 ;;
   esac
 done
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +38,8 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$tmp/display")"
+DISPLAY=":$(cat "$tmp/display")"
+export DISPLAY
 export WINEPREFIX=$prefix WINEDEBUG=-all
 "${run[@]}" --start
 
@@ -56,56 +61,116 @@ for _ in $(seq 50); do
 done
 [ -n "$serverPid" ] || { echo "wine-bench: no wineserver for $prefix" >&2; exit 1; }
 
+# Runs a program under Wine that prints "pass idle begins" and "pass idle ends" around its idle
+# races (bench-races.exe, and bench-plain-window.exe's floors), answering each "pass" line with
+# one on its input, and prints the CPU of its process and of Wine's server over those races, in %
+# of a core. Its output is left in $tmp/out.
+run_marked() {
+  local exe wine pid="" at_begin="" at_end="" answered=0 marks limit status=0
+  exe=$(basename "$1")
+  rm -f "$tmp/go"
+  mkfifo "$tmp/go"
+  exec 4<>"$tmp/go"
+  wine "$@" <"$tmp/go" >"$tmp/out" 2>"$tmp/err" &
+  wine=$!
+  # A race takes some 5 s; far past that the run is stuck, and is ended.
+  limit=$(($(date +%s) + 60 + 30 * (races + busy)))
+  while kill -0 "$wine" 2>/dev/null; do
+    if [ "$(date +%s)" -gt "$limit" ]; then
+      echo "wine-bench: $exe still running after $((60 + 30 * (races + busy))) s; ended" >&2
+      kill "$wine" 2>/dev/null
+      break
+    fi
+    # The process's name as the kernel keeps it: its first 15 characters; the newest of that
+    # name, for the last run's may still be ending.
+    [ -n "$pid" ] || pid=$(pgrep -n -x "${exe:0:15}" || true)
+    if [ -z "$at_begin" ] && grep -q "^pass idle begins" "$tmp/out"; then
+      at_begin="$(date +%s.%N) $(cpu "$pid") $(cpu "$serverPid")"
+    fi
+    if [ -z "$at_end" ] && grep -q "^pass idle ends" "$tmp/out"; then
+      at_end="$(date +%s.%N) $(cpu "$pid") $(cpu "$serverPid")"
+    fi
+    marks=$(grep -c "^pass " "$tmp/out" || true)
+    while [ "$answered" -lt "$marks" ]; do
+      echo go >&4
+      answered=$((answered + 1))
+    done
+    sleep 0.02
+  done
+  exec 4>&-
+  wait "$wine" || status=$?
+  # Gone before the next run starts, which would otherwise be mistaken for it.
+  if [ -n "$pid" ]; then
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+  fi
+  if [ "$status" -ne 0 ] || [ -z "$at_end" ]; then
+    echo "wine-bench: $exe failed (exit status $status):" >&2
+    grep -v "wine32\|multiarch\|i386" "$tmp/err" | tail -n 5 >&2
+    exit 1
+  fi
+  local t0 g0 s0 t1 g1 s1
+  read -r t0 g0 s0 <<<"$at_begin"
+  read -r t1 g1 s1 <<<"$at_end"
+  awk -v t0="$t0" -v t1="$t1" -v g0="$g0" -v g1="$g1" -v s0="$s0" -v s1="$s1" -v hz="$ticks" \
+    'BEGIN { w = t1 - t0; printf "%.3f %.3f\n", 100 * (g1 - g0) / hz / w, 100 * (s1 - s0) / hz / w }'
+}
+
 last="" cpuFields=""
 if [ -z "$startupOnly" ]; then
 # The races, with the CPU read at the moments the idle pass begins and ends. bench-races.exe
 # waits at each mark for a line on its input, which comes once the CPU is read: the busy pass's
 # threads start only after the idle pass's figures are taken.
-mkfifo "$tmp/go"
-exec 4<>"$tmp/go"
-wine "$build/bench-races.exe" --races "$races" --busy-races "$busy" $hidden --wait-at-marks \
-  <"$tmp/go" >"$tmp/out" 2>"$tmp/err" &
-wine=$!
-game="" at_begin="" at_end="" answered=0
-# A race takes some 5 s; far past that the run is stuck, and is ended.
-limit=$(($(date +%s) + 60 + 30 * (races + busy)))
-while kill -0 "$wine" 2>/dev/null; do
-  if [ "$(date +%s)" -gt "$limit" ]; then
-    echo "wine-bench: bench-races.exe still running after $((60 + 30 * (races + busy))) s; ended" >&2
-    kill "$wine" 2>/dev/null
-    break
-  fi
-  [ -n "$game" ] || game=$(pgrep -x bench-races.exe | head -n 1 || true)
-  if [ -z "$at_begin" ] && grep -q "^pass idle begins" "$tmp/out"; then
-    at_begin="$(date +%s.%N) $(cpu "$game") $(cpu "$serverPid")"
-  fi
-  if [ -z "$at_end" ] && grep -q "^pass idle ends" "$tmp/out"; then
-    at_end="$(date +%s.%N) $(cpu "$game") $(cpu "$serverPid")"
-  fi
-  marks=$(grep -c "^pass " "$tmp/out" || true)
-  while [ "$answered" -lt "$marks" ]; do
-    echo go >&4
-    answered=$((answered + 1))
-  done
-  sleep 0.02
-done
-exec 4>&-
-status=0
-wait "$wine" || status=$?
-if [ "$status" -ne 0 ] || [ -z "$at_end" ]; then
-  echo "wine-bench: bench-races.exe failed (exit status $status):" >&2
-  grep -v "wine32\|multiarch\|i386" "$tmp/err" | tail -n 5 >&2
-  exit 1
-fi
+read -r gameCpu serverCpu < <(run_marked "$build/bench-races.exe" --races "$races" \
+  --busy-races "$busy" $hidden --wait-at-marks)
 grep -v "^pass " "$tmp/out" | sed '$d' | tr -d '\r'
 last=$(tail -n 1 "$tmp/out" | tr -d '\r')
-read -r t0 g0 s0 <<<"$at_begin"
-read -r t1 g1 s1 <<<"$at_end"
-figures=$(awk -v t0="$t0" -v t1="$t1" -v g0="$g0" -v g1="$g1" -v s0="$s0" -v s1="$s1" -v hz="$ticks" \
-  'BEGIN { w = t1 - t0; printf "%.2f %.2f", 100 * (g1 - g0) / hz / w, 100 * (s1 - s0) / hz / w }')
-read -r gameCpu serverCpu <<<"$figures"
 echo "  CPU during the idle races   game $gameCpu %, wineserver $serverCpu % of a core"
 cpuFields=" cpu_pct=$gameCpu wineserver_cpu_pct=$serverCpu"
+
+# The game's CPU over races against its floors at the same moments, round by round in turn:
+# the plain Win32 window waking alone, and waking and repainting each runner's strip the plain
+# way (bench/plain_window_win32.cpp).
+if [ "$cpuRounds" -gt 0 ]; then
+  declare -A cpus servers
+  for round in $(seq "$cpuRounds"); do
+    for k in 0 1 2; do
+      case $(((round + k) % 3)) in
+        0) which=game; read -r c w < <(run_marked "$build/bench-races.exe" --races "$cpuRaces" \
+             --busy-races 0 $hidden --wait-at-marks) ;;
+        1) which=wake; read -r c w < <(run_marked "$build/bench-plain-window.exe" \
+             --races "$cpuRaces" --wake-only) ;;
+        *) which=repaint; read -r c w < <(run_marked "$build/bench-plain-window.exe" \
+             --races "$cpuRaces") ;;
+      esac
+      cpus[$which]+="$c " servers[$which]+="$w "
+    done
+  done
+  # The median of a list, and each round's ratio of two lists, with their median first.
+  median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{a[NR] = $1} END { print a[int((NR + 1) / 2)] }'; }
+  ratios() {
+    local list
+    list=$(awk -v a="$1" -v b="$2" 'BEGIN { n = split(a, x, " "); split(b, y, " ")
+      for (i = 1; i <= n; i++) printf " %.2f", y[i] ? x[i] / y[i] : 0 }')
+    echo "$(median "$list") ($list )"
+  }
+  overWake=$(ratios "${cpus[game]}" "${cpus[wake]}")
+  overRepaint=$(ratios "${cpus[game]}" "${cpus[repaint]}")
+  echo "CPU over $cpuRaces races against its floors at the same moments, $cpuRounds rounds, the three in turn (round by round; wineserver's beside)"
+  for which in game wake repaint; do
+    case $which in
+      game) what="the game's process        " ;;
+      wake) what="waking alone              " ;;
+      *) what="waking, repainting plainly" ;;
+    esac
+    echo "  $what  $(median "${cpus[$which]}") % ( ${cpus[$which]})   wineserver $(median "${servers[$which]}") % ( ${servers[$which]})"
+  done
+  echo "  game / waking alone         $overWake"
+  echo "  game / plain repaint        $overRepaint"
+  cpuFields+=" cpu_over_wake=${overWake%% *} cpu_over_plain_repaint=${overRepaint%% *}"
+fi
 fi
 
 # Start-up and memory beside the same window written the plain Win32 way

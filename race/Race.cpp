@@ -12,13 +12,22 @@ State& ProgramState() {
   return state;
 }
 
+namespace {
+// Once a race for each lane: apart, so that the 78 steps before it carry none of its weight.
+[[gnu::cold]] void Finish(const Lane& lane, State& state) {
+  lane.Timer->SetEnabled(false);
+  state.FinishCount += 1;
+  lane.Place->SetCaption(IntToStr(state.FinishCount));
+}
+}  // namespace
+
 void RunnerStep(const Lane& lane, const Course& course, State& state) {
   // The pace goes through decimal text and back, "r+1" with "0" appended: 10 * (r + 1). The
-  // text is appended to in place: a new string for the sum would be a copy in every step.
+  // text is held in place: a string for it would be made and freed in every step.
   int r = state.Rand.Random(PaceBound);
-  vcl::String pace = IntToStr(r + 1);
-  pace += "0";
-  lane.Timer->SetInterval(unsigned(StrToInt(pace)));
+  vcl::TIntText pace(r + 1);
+  pace.Append('0');
+  lane.Timer->SetInterval(unsigned(StrToInt(pace.View())));
 
   lane.Runner->SetLeft(lane.Runner->Left() + StepPixels);
 
@@ -29,9 +38,7 @@ void RunnerStep(const Lane& lane, const Course& course, State& state) {
   lane.Runner->SetPicture(frame->Picture());
 
   if (lane.Runner->Left() < course.Finish->Left()) return;
-  lane.Timer->SetEnabled(false);
-  state.FinishCount += 1;
-  lane.Place->SetCaption(IntToStr(state.FinishCount));
+  Finish(lane, state);
 }
 
 void StartRestart(const LaneTable& lanes, State& state) {

@@ -20,7 +20,7 @@ namespace {
 // Records its own destruction, and which of its siblings its owner could still find then.
 class Probe : public vcl::TComponent {
  public:
-  Probe(vcl::TComponent* owner, std::vector<std::string>& log, std::string name)
+  Probe(vcl::TComponent* owner, std::vector<std::string>& log, const std::string& name)
       : vcl::TComponent(owner), FLog(log) {
     SetName(name);
   }
@@ -178,6 +178,7 @@ TEST(Pictures, ADrawnInPlacePictureIsDecodedOnceByItsFirstReader) {
         return std::vector<std::uint32_t>{0xFF102030u, 0xFF405060u};
       },
       native);
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
   const vcl::TPicture copy = carried;
   EXPECT_EQ(copy.Native(), native.get());
   EXPECT_EQ(copy.Width(), 2);
@@ -194,6 +195,28 @@ TEST(Pictures, ADrawnInPlacePictureIsDecodedOnceByItsFirstReader) {
       2, 2, [] { return std::vector<std::uint32_t>(3); }, nullptr);
   EXPECT_THROW(wrong.Pixels(), vcl::Exception);
   EXPECT_THROW(vcl::TPicture(2, 2, std::vector<std::uint32_t>(3)), vcl::Exception);
+}
+
+// An image that sizes itself takes each new picture's size, whichever side changed; given the
+// picture it shows, or another of its size, it keeps its place and size.
+TEST(Pictures, AnAutoSizedImageTakesEachPicturesSize) {
+  struct Case {
+    int width, height;  // of the picture given after one of 48 x 48
+  };
+  for (const Case& c : {Case{48, 48}, Case{48, 30}, Case{30, 48}, Case{60, 70}}) {
+    vcl::TComponent root{vcl::TServices{}};
+    vcl::TImage image(&root);
+    image.SetBounds(72, 24, 10, 10);
+    image.SetAutoSize(true);
+    image.SetPicture(vcl::TPicture(48, 48, std::vector<std::uint32_t>(48 * 48, 0xFF000000u)));
+    ASSERT_EQ(image.BoundsRect(), vcl::TRect::Bounds(72, 24, 48, 48));
+    const vcl::TPicture next(c.width, c.height,
+                             std::vector<std::uint32_t>(std::size_t(c.width * c.height), 1));
+    image.SetPicture(next);
+    EXPECT_EQ(image.BoundsRect(), vcl::TRect::Bounds(72, 24, c.width, c.height))
+        << c.width << " x " << c.height;
+    EXPECT_EQ(image.Picture(), next) << c.width << " x " << c.height;
+  }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class Harness {
       : FRoot({nullptr, &clock, std::move(errors)}), FClock(clock), FLimit(std::move(limit)) {}
 
   vcl::TTimer& Add(const std::string& name, unsigned interval, bool enabled = true,
-                   std::function<void(vcl::TTimer&)> onFire = {}) {
+                   const std::function<void(vcl::TTimer&)>& onFire = {}) {
     auto& timer = *timers.emplace_back(std::make_unique<vcl::TTimer>(&FRoot));
     timer.SetName(name);
     timer.SetEnabled(false);
@@ -78,7 +78,7 @@ struct Scenario {
 };
 
 // A one-shot action at `at` ms, by a timer of its own.
-inline void At(Harness& h, unsigned at, std::function<void(Harness&)> action) {
+inline void At(Harness& h, unsigned at, const std::function<void(Harness&)>& action) {
   h.Add("at" + std::to_string(at), at, true, [&h, action](vcl::TTimer& self) {
     self.SetEnabled(false);
     action(h);
@@ -125,6 +125,16 @@ inline const std::vector<Scenario>& Scenarios() {
        },
        250,
        {{60, "at60"}, {100, "a"}, {200, "a"}},
+       {}},
+      {"the handler set again starts a fresh countdown, after one started before it",
+       [](Harness& h) {
+         h.Add("a", 100);
+         h.Add("b", 100);
+         vcl::TTimer& a = h.Get("a");
+         a.SetOnTimer(vcl::TNotifyEvent(a.OnTimer()));
+       },
+       250,
+       {{100, "b"}, {100, "a"}, {200, "b"}, {200, "a"}},
        {}},
       {"another interval starts a fresh countdown",
        [](Harness& h) {

@@ -21,8 +21,9 @@ struct Moment {
 // `press` presses start as a person does, `runTo` runs `clock` to a moment; `underWay` checks
 // the race under way before that moment is looked at.
 inline std::vector<Moment> Every(
-    const vcl::TimerService& clock, std::function<void()> press,
-    std::function<void(vcl::Milliseconds)> runTo, std::function<void()> underWay = [] {}) {
+    const vcl::TimerService& clock, const std::function<void()>& press,
+    const std::function<void(vcl::Milliseconds)>& runTo,
+    const std::function<void()>& underWay = [] {}) {
   auto pressed = std::make_shared<vcl::Milliseconds>(0);
   return {
       {"first-view", [] {}, false},

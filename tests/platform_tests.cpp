@@ -206,4 +206,23 @@ TEST(Platform, AWakeUpThrowsNothingAndSetsAFailedWakerAgain) {
   clock.Disarm(client);
 }
 
+// A waker that failed to be set, as a click arms the timers, is set at the queue's next change.
+TEST(Platform, AWakerThatFailedToBeSetIsSetAtTheNextChance) {
+  Waker* waker = nullptr;
+  vcl::RealClock clock([&](vcl::RealClock&) {
+    auto made = std::make_unique<Waker>();
+    waker = made.get();
+    return made;
+  });
+  Client first, second;
+  waker->fail = true;
+  EXPECT_THROW(clock.Arm(first, 60000), std::runtime_error);
+  waker->fail = false;
+  clock.Arm(second, 120000);  // behind the first: the head, and so the waker's time, is the same
+  ASSERT_EQ(waker->set.size(), 1u);
+  EXPECT_TRUE(waker->set[0].has_value());
+  clock.Disarm(second);
+  clock.Disarm(first);
+}
+
 }  // namespace

@@ -63,7 +63,7 @@ std::optional<Table> ParseTable(const std::string& out) {
   Table table;
   table.head = lines[0];
   for (int lane = 0; lane < 5; ++lane) {
-    std::istringstream row(lines[std::size_t(2 + lane)]);
+    std::istringstream row(lines[2 + std::size_t(lane)]);
     int number = 0;
     row >> number;
     for (long& count : table.counts[lane]) row >> count;
@@ -149,7 +149,7 @@ TEST(RaceSim, RacesBackToBackCountEveryPlace) {
   EXPECT_EQ(lines[0], "races=7");
   std::vector<long> perPlace(5, 0);
   for (int lane = 1; lane <= 5; ++lane) {
-    std::istringstream row(lines[std::size_t(1 + lane)]);
+    std::istringstream row(lines[1 + std::size_t(lane)]);
     int number;
     long total = 0;
     row >> number;

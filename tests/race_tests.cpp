@@ -14,7 +14,7 @@ using model::Step;
 using Trace = std::vector<Step>;
 
 vcl::TPicture Filled(std::uint32_t rgb) {
-  return vcl::TPicture(48, 48, std::vector<std::uint32_t>(48 * 48, 0xFF000000u | rgb));
+  return vcl::TPicture(48, 48, std::vector<std::uint32_t>(std::size_t{48} * 48, 0xFF000000u | rgb));
 }
 
 // The lane components as the window lays them out, driven by the real race logic.

@@ -3,7 +3,10 @@
 // can show.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "countdown_scenarios.h"
@@ -115,15 +118,25 @@ TEST(Conversions, IntegersAndDecimalText) {
       EXPECT_THROW(vcl::StrToInt(c.text), vcl::EConvertError) << c.text;
     }
   }
-  EXPECT_EQ(vcl::IntToStr(-42), "-42");
-  EXPECT_EQ(vcl::IntToStr(5), "5");
+  for (const auto& [value, text] : std::initializer_list<std::pair<int, const char*>>{
+           {-42, "-42"}, {5, "5"}, {0, "0"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}})
+    EXPECT_EQ(vcl::IntToStr(value), text) << text;
+  // The pace's round trip, and text held in place that never runs past its room.
+  vcl::TIntText pace(9);
+  pace.Append('0');
+  EXPECT_EQ(vcl::StrToInt(pace.View()), 90);
+  vcl::TIntText longest(INT_MIN);
+  for (const char c : std::string_view("12345")) longest.Append(c);
+  EXPECT_EQ(longest.View(), "-214748364812345");
+  EXPECT_THROW(longest.Append('0'), vcl::EConvertError);
+  EXPECT_EQ(longest.View(), "-214748364812345");
 }
 
 TEST(Generator, DrawsTheSameSequenceFromSeedZero) {
   // The paces 10, 10, 80, 20, 30, 70, 30, 20, 40, 40 ms that every run begins with.
   race::Generator rand;
-  std::vector<int> draws;
-  for (int i = 0; i < 10; ++i) draws.push_back(rand.Random(9));
+  std::vector<int> draws(10);
+  for (int& draw : draws) draw = rand.Random(9);
   EXPECT_EQ(draws, (std::vector<int>{0, 0, 7, 1, 2, 6, 2, 1, 3, 3}));
 }
 

@@ -118,6 +118,7 @@ void TWinControl::UpdateTabOrder() {
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](auto* a, auto* b) { return a->TabOrder() < b->TabOrder(); });
   std::vector<TWindowPeer*> chain;
+  chain.reserve(ordered.size());
   for (TWinControl* windowed : ordered) chain.push_back(windowed->Peer());
   FPeer->SetTabOrder(chain);
 }

@@ -28,4 +28,17 @@ void Guarded(const TServices& services, Handler&& handler) noexcept {
   }
 }
 
+// The same for an event of a component's own: its services are looked up, through its owners,
+// only when the handler raised.
+template <class Handler>
+void Guarded(const TComponent& component, Handler&& handler) noexcept {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowCaught(component.Services(), e.what());
+  } catch (...) {
+    ShowCaught(component.Services(), "Unknown error");
+  }
+}
+
 }  // namespace vcl

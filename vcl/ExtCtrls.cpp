@@ -34,24 +34,34 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
   UpdateTimer();
 }
 
+namespace {
+// Apart from the timer's own path, which every step of a race takes.
+[[noreturn, gnu::cold]] void NoTimerLeft() {
+  throw EOutOfResources("Not enough timers available");
+}
+}  // namespace
+
 void TTimer::UpdateTimer() {
   // Arming replaces the countdown the timer had.
   if (FInterval != 0 && FEnabled && FOnTimer) {
-    if (!FService.Arm(*this, FInterval)) throw EOutOfResources("Not enough timers available");
+    if (!FService.Arm(*this, FInterval)) NoTimerLeft();
   } else {
     FService.Disarm(*this);
   }
 }
 
 void TTimer::TimerFired() {
-  Guarded(Services(), [this] {
+  Guarded(*this, [this] {
     if (FOnTimer) FOnTimer(this);
   });
 }
 
 void TImage::SetPicture(const TPicture& picture) {
   FPicture = picture;
-  AdjustSize();
+  // A runner's frames are all of one size: most pictures change nothing but the pixels.
+  if (FAutoSize && !FPicture.Empty() &&
+      (FPicture.Width() != Width() || FPicture.Height() != Height()))
+    AdjustSize();
   Invalidate();
 }
 
@@ -61,10 +71,7 @@ void TImage::SetAutoSize(bool value) {
 }
 
 void TImage::AdjustSize() {
-  // A runner's frames are all of one size: most pictures change nothing here.
-  if (FAutoSize && !FPicture.Empty() &&
-      (FPicture.Width() != Width() || FPicture.Height() != Height()))
-    SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
+  if (FAutoSize && !FPicture.Empty()) SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
 }
 
 void TImage::Paint(TCanvas& canvas, const TRegion& area) const {

@@ -103,8 +103,10 @@ void RealClock::SetWaker() {
   std::optional<TimePoint> at;
   if (auto head = FQueue.NextDue()) at = FStart + FPaused + milliseconds(*head);
   if (at == FWakerSetTo) return;
-  FWakerSetTo = at;
+  // Taken for set only once it is: a waker that failed is set again at the next chance, or no
+  // wake-up would ever come.
   FWaker->WakeAt(at);
+  FWakerSetTo = at;
 }
 
 void RealClock::SetWakeUpObserver(std::function<void(const WakeUpRecord&)> observer) {

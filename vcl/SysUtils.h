@@ -1,10 +1,12 @@
 // The run-time library's errors and conversions between integers and decimal text.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vcl {
 
@@ -26,18 +28,36 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
-// Inline, and without a stream or a heap: every step of a race writes its pace as text and
-// reads it back, and a pace's text is short.
+// The decimal text of an integer, held in place with room for a few characters more: text
+// that is read back at once (every step of a race writes its pace and reads it back) is then
+// made without a string, a stream or a heap.
+class TIntText {
+ public:
+  explicit TIntText(int value) : FEnd(std::to_chars(FText, FText + kDigits, value).ptr) {}
+  // Raises EConvertError where there is no room left for it.
+  void Append(char c) {
+    if (FEnd == FText + sizeof FText) NoRoom(c);
+    *FEnd++ = c;
+  }
+  std::string_view View() const { return {FText, std::size_t(FEnd - FText)}; }
+
+ private:
+  static constexpr std::size_t kDigits = 11;  // a sign and ten digits
+  char FText[kDigits + 5];
+  char* FEnd;
+
+  [[noreturn]] void NoRoom(char c) const;
+};
+
 inline String IntToStr(int value) {
-  char digits[12];  // a sign and ten digits
-  return String(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  return String(TIntText(value).View());
 }
 
 // Whole decimal text only, an optional sign first; anything else raises EConvertError.
 namespace detail {
-int ParseInteger(const String& text);  // any text, and its errors
+int ParseInteger(std::string_view text);  // any text, and its errors
 }
-inline int StrToInt(const String& text) {
+inline int StrToInt(std::string_view text) {
   // Up to nine digits and nothing else cannot overflow: read them here.
   if (const std::size_t size = text.size(); size - 1 < 9) {
     unsigned value = 0;

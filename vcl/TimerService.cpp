@@ -44,20 +44,10 @@ TimerClient::~TimerClient() {
 }
 
 CountdownQueue::~CountdownQueue() {
-  if (FPending) Disarm(*FPending);
-  while (FEarliest) Disarm(*FEarliest);
+  while (FArmed) Disarm(*FArmed);
 }
 
-bool CountdownQueue::Arm(TimerClient& client, unsigned interval, Milliseconds from) {
-  // The countdown that waits apart, replaced by a new one (a step's new pace): it waits on,
-  // as it would after Disarm and Start, wherever nothing fails.
-  if (&client == FPending && interval != 0 && (!FLimit || FLive - 1 < *FLimit) &&
-      from <= kLatest - Milliseconds(interval)) {
-    client.FDue = from + interval;
-    client.FStarted = FStarts++;
-    client.FInterval = interval;
-    return true;
-  }
+bool CountdownQueue::ArmAnew(TimerClient& client, unsigned interval, Milliseconds from) {
   Disarm(client);
   if (interval == 0) return false;
   if (FLimit && FLive >= *FLimit) return false;
@@ -73,55 +63,40 @@ void CountdownQueue::Start(TimerClient& client, unsigned interval, Milliseconds 
   client.FStarted = FStarts++;
   client.FInterval = interval;
   client.FQueue = this;
+  client.FPrevious = nullptr;
+  client.FNext = FArmed;
+  if (FArmed) FArmed->FPrevious = &client;
+  FArmed = &client;
   ++FLive;
-  Settle();
-  FPending = &client;
-}
-
-void CountdownQueue::Link(TimerClient& client) {
-  // Only the countdown started last is linked, so it goes after every one due at or before
-  // it: found from the latest end, by due time alone.
-  TimerClient* earlier = FLatest;
-  while (earlier && earlier->FDue > client.FDue) earlier = earlier->FEarlier;
-  TimerClient* later = earlier ? earlier->FLater : FEarliest;
-  client.FEarlier = earlier;
-  client.FLater = later;
-  (earlier ? earlier->FLater : FEarliest) = &client;
-  (later ? later->FEarlier : FLatest) = &client;
+  // Started last, it comes after every other due at its time.
+  if (FEarliestKnown && (!FEarliest || client.FDue < FEarliest->FDue)) FEarliest = &client;
 }
 
 void CountdownQueue::Unlink(TimerClient& client) {
-  (client.FEarlier ? client.FEarlier->FLater : FEarliest) = client.FLater;
-  (client.FLater ? client.FLater->FEarlier : FLatest) = client.FEarlier;
-  client.FEarlier = client.FLater = nullptr;
+  (client.FPrevious ? client.FPrevious->FNext : FArmed) = client.FNext;
+  if (client.FNext) client.FNext->FPrevious = client.FPrevious;
+  client.FPrevious = client.FNext = nullptr;
+  client.FQueue = nullptr;
+  --FLive;
+  if (&client == FEarliest) FEarliestKnown = false;
 }
 
-void CountdownQueue::Settle() {
-  if (FPending) Link(*std::exchange(FPending, nullptr));
+void CountdownQueue::SeekEarliest() const {
+  TimerClient* earliest = FArmed;
+  if (earliest)
+    for (TimerClient* client = earliest->FNext; client; client = client->FNext)
+      if (FiresBefore(*client, *earliest)) earliest = client;
+  FEarliest = earliest;
+  FEarliestKnown = true;
 }
 
 void CountdownQueue::Disarm(TimerClient& client) {
-  if (client.FQueue != this) return;
-  if (&client == FPending)
-    FPending = nullptr;
-  else
-    Unlink(client);
-  client.FQueue = nullptr;
-  --FLive;
+  if (client.FQueue == this) Unlink(client);
 }
 
 TimerClient* CountdownQueue::FireNext() {
-  // The countdown started last fires straight from where it waits when it comes first: when
-  // every other is due later, as one due at its time started before it.
-  TimerClient* client = FPending;
-  if (!client || (FEarliest && FEarliest->FDue <= client->FDue)) {
-    Settle();
-    client = FEarliest;
-    if (!client) return nullptr;
-    Unlink(*client);
-  } else {
-    FPending = nullptr;
-  }
+  TimerClient* client = Earliest();
+  if (!client) return nullptr;
   const Milliseconds due = client->FDue;
   MoveTo(due);
   FLastFired = due;
@@ -129,10 +104,9 @@ TimerClient* CountdownQueue::FireNext() {
   if (due <= kLatest - Milliseconds(client->FInterval)) {
     client->FDue = due + client->FInterval;
     client->FStarted = FStarts++;
-    FPending = client;
+    FEarliestKnown = false;  // later than it was: another may come first now
   } else {
-    client->FQueue = nullptr;
-    --FLive;
+    Unlink(*client);
   }
   {
     Handling handling(*this, false);

@@ -30,8 +30,8 @@ class TimerClient {
  private:
   friend class CountdownQueue;
   CountdownQueue* FQueue = nullptr;  // while armed
-  TimerClient* FEarlier = nullptr;
-  TimerClient* FLater = nullptr;
+  TimerClient* FPrevious = nullptr;  // among the queue's armed clients, in no order
+  TimerClient* FNext = nullptr;
   Milliseconds FDue = 0;
   std::uint64_t FStarted = 0;
   unsigned FInterval = 0;
@@ -82,7 +82,18 @@ class CountdownQueue {
   static constexpr Milliseconds kLatest = INT64_MAX / 2;
 
   // False when the limit on live countdowns is reached.
-  bool Arm(TimerClient& client, unsigned interval, Milliseconds from);
+  bool Arm(TimerClient& client, unsigned interval, Milliseconds from) {
+    // A countdown armed here and replaced by a new one (a step's new pace) stays in the list:
+    // the same as Disarm and Start wherever nothing fails, which is nearly always. Inline:
+    // every step of a race comes here.
+    if (client.FQueue == this && interval != 0 && (!FLimit || FLive - 1 < *FLimit) &&
+        from <= kLatest - Milliseconds(interval)) {
+      client.FInterval = interval;
+      Restart(client, from + interval);
+      return true;
+    }
+    return ArmAnew(client, interval, from);
+  }
   void Disarm(TimerClient& client);
 
   Milliseconds Now() const { return FNow; }
@@ -91,10 +102,8 @@ class CountdownQueue {
     if (time > FNow) FNow = time;
   }
   std::optional<Milliseconds> NextDue() const {
-    std::optional<Milliseconds> due;
-    if (FEarliest) due = FEarliest->FDue;
-    if (FPending && (!due || FPending->FDue < *due)) due = FPending->FDue;
-    return due;
+    if (const TimerClient* earliest = Earliest()) return earliest->FDue;
+    return std::nullopt;
   }
   std::size_t Live() const { return FLive; }
   // Arming fails while this many countdowns are live; nullopt for no limit.
@@ -134,27 +143,45 @@ class CountdownQueue {
     bool input = false;
   };
   class Handling;
+  bool ArmAnew(TimerClient& client, unsigned interval, Milliseconds from);
   void Start(TimerClient& client, unsigned interval, Milliseconds from);
-  // Puts the countdown started last into the list, after every one that comes before it.
-  void Link(TimerClient& client);
+  // A new period for a countdown that stays armed: a fresh place among those due with it.
+  void Restart(TimerClient& client, Milliseconds due) {
+    const Milliseconds was = client.FDue;
+    client.FDue = due;
+    client.FStarted = FStarts++;
+    if (!FEarliestKnown) return;
+    if (&client == FEarliest)
+      FEarliestKnown = due < was;  // sooner, it is still before every other
+    else if (due < FEarliest->FDue)
+      FEarliest = &client;
+  }
   void Unlink(TimerClient& client);
-  // Links the countdown that waits apart, if any.
-  void Settle();
+  // The countdown that fires next, if any: the one due first, of those due together the one
+  // started first. Sought only when a change may have made another the next.
+  const TimerClient* Earliest() const {
+    if (!FEarliestKnown) SeekEarliest();
+    return FEarliest;
+  }
+  TimerClient* Earliest() {
+    if (!FEarliestKnown) SeekEarliest();
+    return FEarliest;
+  }
+  void SeekEarliest() const;
+  static bool FiresBefore(const TimerClient& a, const TimerClient& b) {
+    return a.FDue < b.FDue || (a.FDue == b.FDue && a.FStarted < b.FStarted);
+  }
 
   Milliseconds FNow = 0;
   std::optional<Milliseconds> FLastFired;
   std::uint64_t FStarts = 0;
   std::optional<std::size_t> FLimit;
-  // The armed clients from the earliest due to the latest, linked through their own fields.
-  // A list: a program has a handful of timers, and a new countdown, started last, goes after
-  // every one due at its time, found from the latest end.
-  TimerClient* FEarliest = nullptr;
-  TimerClient* FLatest = nullptr;
-  // The countdown started last (a new one, or the next period of the one that fired last):
-  // armed, with its place in the order taken, but linked only once another one starts or
-  // comes first. An event usually replaces its own next period at once (a new pace), and the
-  // countdown it starts is often the next to fire.
-  TimerClient* FPending = nullptr;
+  // The armed clients, linked through their own fields, in no order: a program has a handful
+  // of timers, and nearly every change is a step's own timer taking its next period or a new
+  // pace, after which the next to fire is sought among them all once, when it is asked for.
+  TimerClient* FArmed = nullptr;
+  mutable TimerClient* FEarliest = nullptr;
+  mutable bool FEarliestKnown = true;
   std::size_t FLive = 0;
   std::vector<Loop> FLoops{1};
 };

@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Output.h"
@@ -8,7 +9,7 @@ namespace race_sim {
 namespace {
 
 std::string Duration(double seconds) {
-  long long s = (long long)(seconds + 0.5);
+  long long s = std::llround(seconds);
   if (s < 60) return std::to_string(s) + " s";
   if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
   return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -24,7 +25,7 @@ class Simulation {
   // The lane whose timer this is, or -1 when it is none of the lanes'.
   int Lane(const vcl::TimerClient* fired) const {
     for (int i = 0; i < race::LaneCount; ++i)
-      if (fired == Lanes[std::size_t(i)].Timer) return i;
+      if (fired == Clients[std::size_t(i)]) return i;
     return -1;
   }
 
@@ -55,6 +56,12 @@ class Simulation {
   TForm1 Form;
   std::optional<trace::Recorder> Trace;
   const race::LaneTable Lanes = Form.Lanes();
+  // The lanes' timers as the clock knows them: told apart at every step of a race.
+  const std::array<const vcl::TimerClient*, race::LaneCount> Clients = [this] {
+    std::array<const vcl::TimerClient*, race::LaneCount> clients{};
+    for (std::size_t i = 0; i < clients.size(); ++i) clients[i] = Lanes[i].Timer;
+    return clients;
+  }();
 };
 
 }  // namespace race_sim

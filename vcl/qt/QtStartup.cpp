@@ -151,6 +151,7 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, bool offsc
   if (offscreen) DrawForNoScreen();
   StartupMessages messages(argc > 0 ? argv[0] : nullptr);
   KeepScaleFactorsAtLeastOne();
+  // NOLINTNEXTLINE(clang-analyzer-core.StackAddressEscape): ~StartupMessages clears Current()
   return std::make_unique<QApplication>(argc, argv);
 }
 

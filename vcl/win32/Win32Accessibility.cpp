@@ -139,6 +139,7 @@ class FormAccessible final : public IAccessible {
     // The child windows, in their order, as the system's own objects for windows.
     if (child.vt == VT_I4 && child.lVal >= 1 && child.lVal <= Windowed()) {
       const std::vector<HWND> windows = ChildWindows();
+      // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): made only once Load().Loaded()
       return Load().AccessibleObjectFromWindow(windows[std::size_t(child.lVal - 1)],
                                                LONG(OBJID_WINDOW), __uuidof(IDispatch),
                                                reinterpret_cast<void**>(object));
@@ -170,6 +171,7 @@ class FormAccessible final : public IAccessible {
     *name = nullptr;
     if (!FStandard) return RPC_E_DISCONNECTED;
     if (TGraphicControl* label = Label(child)) {
+      // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): made only once Load().Loaded()
       *name = Load().SysAllocString(Widen(label->AccessibleText()).c_str());
       return *name ? S_OK : E_OUTOFMEMORY;
     }
