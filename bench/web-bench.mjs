@@ -23,11 +23,14 @@ const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
   return at > 0 ? process.argv[at + 1] : fallback;
 };
-const races = Number(option('--races', 5)), rounds = Number(option('--rounds', 2));
+const races = Number(option('--races', 5)),
+  rounds = Number(option('--rounds', 2));
 const loads = Number(option('--loads', 7));
 const engineList = option('--engines', 'chromium,firefox,webkit').split(',');
 if (!build || !raceSim) {
-  console.error('usage: node web-bench.mjs BUILD-WEB RACE-SIM [--engines a,b] [--races N] [--rounds N] [--loads N]');
+  console.error(
+    'usage: node web-bench.mjs BUILD-WEB RACE-SIM [--engines a,b] [--races N] [--rounds N] [--loads N]',
+  );
   process.exit(2);
 }
 process.env.VIRDALON_WEB_NPM ||= join(resolve(build), 'npm');
@@ -38,10 +41,11 @@ const percentile = (values, p) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 };
 const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b), half = Math.floor(sorted.length / 2);
+  const sorted = [...values].sort((a, b) => a - b),
+    half = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
 };
-const f = (value, digits) => Number.isFinite(value) ? value.toFixed(digits) : 'n/a';
+const f = (value, digits) => (Number.isFinite(value) ? value.toFixed(digits) : 'n/a');
 
 // The engine's processes under `game`: its renderer (Chromium's renderers, Firefox's content
 // processes for tabs, WebKit's web process) and the rest (the browser itself, its GPU, network
@@ -53,11 +57,18 @@ const renderers = {
   webkit: (command) => /\/WebKitWebProcess /.test(command),
 };
 function processes(game, engine) {
-  const parents = new Map(), commands = new Map();
+  const parents = new Map(),
+    commands = new Map();
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
-      parents.set(Number(pid), Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]));
-      commands.set(Number(pid), readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim() + ' ');
+      parents.set(
+        Number(pid),
+        Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]),
+      );
+      commands.set(
+        Number(pid),
+        readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim() + ' ',
+      );
     } catch {
       // gone meanwhile
     }
@@ -67,8 +78,13 @@ function processes(game, engine) {
     return false;
   };
   const all = [...commands].filter(([pid]) => under(pid));
-  return {renderer: all.filter(([, command]) => renderers[engine](command)).map(([pid]) => pid),
-          rest: [...all.filter(([, command]) => !renderers[engine](command)).map(([pid]) => pid), ...game.also]};
+  return {
+    renderer: all.filter(([, command]) => renderers[engine](command)).map(([pid]) => pid),
+    rest: [
+      ...all.filter(([, command]) => !renderers[engine](command)).map(([pid]) => pid),
+      ...game.also,
+    ],
+  };
 }
 // utime + stime of a process in clock ticks (USER_HZ, 100 on Linux); 0 once it is gone.
 function cpuTicks(pid) {
@@ -86,9 +102,12 @@ function meter(game, engine) {
   const before = {renderer: sum(pids.renderer), rest: sum(pids.rest), wall: performance.now()};
   return () => {
     const wallS = (performance.now() - before.wall) / 1000;
-    const share = (ticks) => ticks / 100 / wallS * 100;
-    return {wallS, renderer: pids.renderer.length ? share(sum(pids.renderer) - before.renderer) : NaN,
-            rest: share(sum(pids.rest) - before.rest)};
+    const share = (ticks) => (ticks / 100 / wallS) * 100;
+    return {
+      wallS,
+      renderer: pids.renderer.length ? share(sum(pids.renderer) - before.renderer) : NaN,
+      rest: share(sum(pids.rest) - before.rest),
+    };
   };
 }
 
@@ -185,14 +204,23 @@ async function oneEngine(engine) {
         await h.until(`race ${race}`, async () => (await finished()) === 5 * race, 60000, 250);
       }
       const cpu = stop();
-      const read = async (name) => (await page.evaluate((n) => UTF8ToString(Module[n]()), name))
-          .split('\n').filter((line) => line);
+      const read = async (name) =>
+        (await page.evaluate((n) => UTF8ToString(Module[n]()), name))
+          .split('\n')
+          .filter((line) => line);
       const lines = await h.trace(page);
       const walls = (await read('_virdalon_test_walls')).map(Number);
       const wakeUps = (await read('_virdalon_test_wakeups')).map((w) => w.split(' ').map(Number));
-      return {lines, walls, wakeUps, paints: await paints(), repainted: (await area()) - areaBefore,
-              stalls: await page.evaluate(() => Module._virdalon_test_stalls()), cpu,
-              problems: await game.problems()};
+      return {
+        lines,
+        walls,
+        wakeUps,
+        paints: await paints(),
+        repainted: (await area()) - areaBefore,
+        stalls: await page.evaluate(() => Module._virdalon_test_stalls()),
+        cpu,
+        problems: await game.problems(),
+      };
     } finally {
       await game.close();
       server.close();
@@ -201,17 +229,24 @@ async function oneEngine(engine) {
 
   async function floorSession(moments) {
     const dir = mkdtempSync(join(tmpdir(), 'virdalon-floor-'));
-    writeFileSync(join(dir, 'index.html'), '<!DOCTYPE html><html><head><meta charset="utf-8"><title>floor</title>' +
+    writeFileSync(
+      join(dir, 'index.html'),
+      '<!DOCTYPE html><html><head><meta charset="utf-8"><title>floor</title>' +
         '<style>html, body { margin: 0; }</style><script src="floor.js"></script></head><body>' +
-        '<div class="virdalon-form"><canvas width="940" height="536"></canvas></div></body></html>');
+        '<div class="virdalon-form"><canvas width="940" height="536"></canvas></div></body></html>',
+    );
     writeFileSync(join(dir, 'floor.js'), floorScript);
     const server = await h.serve(dir);
     const game = await h.openGame(server.url);
     try {
       const stop = meter(game, engine);
       await game.page.evaluate((m) => window.floorRun(m), moments);
-      await h.until('the floor to end', () => game.page.evaluate(() => window.floorDone === true),
-                    moments[moments.length - 1].at + 60000, 250);
+      await h.until(
+        'the floor to end',
+        () => game.page.evaluate(() => window.floorDone === true),
+        moments[moments.length - 1].at + 60000,
+        250,
+      );
       return {cpu: stop(), late: await game.page.evaluate(() => window.floorLate)};
     } finally {
       await game.close();
@@ -227,8 +262,11 @@ async function oneEngine(engine) {
     try {
       for (let i = 0; i < loads; ++i) {
         const game = await h.openGame(server.url);
-        times.push(await game.page.evaluate(
-            () => performance.getEntriesByName('virdalon-first-frame')[0].startTime));
+        times.push(
+          await game.page.evaluate(
+            () => performance.getEntriesByName('virdalon-first-frame')[0].startTime,
+          ),
+        );
         await game.close();
       }
     } finally {
@@ -237,7 +275,8 @@ async function oneEngine(engine) {
     return times;
   }
 
-  const sessions = [], floors = [];
+  const sessions = [],
+    floors = [];
   for (let round = 1; round <= rounds; ++round) {
     log(`round ${round}: the game`);
     sessions.push(await gameSession());
@@ -247,20 +286,31 @@ async function oneEngine(engine) {
   log('first frames');
   const frames = await firstFrames();
 
-  let equal = 0, all = 0;
-  const stretches = [], late = [], ratios = [];
-  let delivering = 0, steps = 0, paints = 0, repainted = 0, stalls = 0, wallS = 0;
+  let equal = 0,
+    all = 0;
+  const stretches = [],
+    late = [],
+    ratios = [];
+  let delivering = 0,
+    steps = 0,
+    paints = 0,
+    repainted = 0,
+    stalls = 0,
+    wallS = 0;
   const problems = [];
   sessions.forEach((session, i) => {
-    const real = split(session.lines), replay = split(h.replay(raceSim, h.pressTimes(session.lines)));
+    const real = split(session.lines),
+      replay = split(h.replay(raceSim, h.pressTimes(session.lines)));
     equal += real.filter((race, r) => JSON.stringify(race) === JSON.stringify(replay[r])).length;
     all += real.length;
     // A lane's race: from its press on the wall clock to its place step, over the moments between.
-    let pressMoment = 0, pressWall = 0;
+    let pressMoment = 0,
+      pressWall = 0;
     session.lines.forEach((line, l) => {
       const moment = Number(line.split(' ')[0]);
       if (/ press$/.test(line)) [pressMoment, pressWall] = [moment, session.walls[l]];
-      else if (/ place=/.test(line)) stretches.push((session.walls[l] - pressWall) / (moment - pressMoment));
+      else if (/ place=/.test(line))
+        stretches.push((session.walls[l] - pressWall) / (moment - pressMoment));
     });
     late.push(...session.wakeUps.map((w) => w[0]));
     delivering += session.wakeUps.length;
@@ -273,15 +323,34 @@ async function oneEngine(engine) {
     ratios.push(session.cpu.renderer / floors[i].cpu.renderer);
   });
   return {
-    engine, browser: h.browsers[engine], equal, races: all,
-    lateP50: percentile(late, 0.5), lateP99: percentile(late, 0.99), lateMax: Math.max(...late),
-    over1ms: 100 * late.filter((l) => l > 1).length / late.length,
-    stretch: median(stretches), stretchMax: Math.max(...stretches),
-    renderer: sessions.map((s) => s.cpu.renderer), rest: sessions.map((s) => s.cpu.rest),
-    floorRenderer: floors.map((s) => s.cpu.renderer), floorRest: floors.map((s) => s.cpu.rest),
-    floorLateP50: percentile(floors.flatMap((s) => s.late), 0.5), ratios,
-    wakeUpsPerS: delivering / wallS, stepsPerS: steps / wallS, paints, delivering,
-    repaintedPerWakeUp: repainted / delivering, stalls, firstFrame: median(frames), frames, problems,
+    engine,
+    browser: h.browsers[engine],
+    equal,
+    races: all,
+    lateP50: percentile(late, 0.5),
+    lateP99: percentile(late, 0.99),
+    lateMax: Math.max(...late),
+    over1ms: (100 * late.filter((l) => l > 1).length) / late.length,
+    stretch: median(stretches),
+    stretchMax: Math.max(...stretches),
+    renderer: sessions.map((s) => s.cpu.renderer),
+    rest: sessions.map((s) => s.cpu.rest),
+    floorRenderer: floors.map((s) => s.cpu.renderer),
+    floorRest: floors.map((s) => s.cpu.rest),
+    floorLateP50: percentile(
+      floors.flatMap((s) => s.late),
+      0.5,
+    ),
+    ratios,
+    wakeUpsPerS: delivering / wallS,
+    stepsPerS: steps / wallS,
+    paints,
+    delivering,
+    repaintedPerWakeUp: repainted / delivering,
+    stalls,
+    firstFrame: median(frames),
+    frames,
+    problems,
   };
 }
 
@@ -296,12 +365,25 @@ if (one) {
 
 const results = [];
 for (const engine of engineList) {
-  const args = [fileURLToPath(import.meta.url), build, raceSim, '--one', engine, '--races', String(races),
-                '--rounds', String(rounds), '--loads', String(loads)];
-  const child = spawn(process.execPath, args, {env: {...process.env, VIRDALON_ENGINE: engine},
-                                               stdio: ['ignore', 'pipe', 'inherit']});
+  const args = [
+    fileURLToPath(import.meta.url),
+    build,
+    raceSim,
+    '--one',
+    engine,
+    '--races',
+    String(races),
+    '--rounds',
+    String(rounds),
+    '--loads',
+    String(loads),
+  ];
+  const child = spawn(process.execPath, args, {
+    env: {...process.env, VIRDALON_ENGINE: engine},
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   let out = '';
-  child.stdout.on('data', (data) => out += data);
+  child.stdout.on('data', (data) => (out += data));
   const code = await new Promise((done) => child.on('exit', done));
   const line = out.split('\n').find((l) => l.startsWith('RESULT '));
   if (code !== 0 || !line) {
@@ -316,16 +398,24 @@ const done = results.filter((r) => !r.failed);
 const each = (fn) => done.map((r) => fn(r).padEnd(26)).join('');
 const pct = (values) => values.map((v) => f(v, 2)).join(' / ');
 const row = (name, fn) => console.log(`  ${name.padEnd(34)}${each(fn)}`);
-console.log(`The page in ${done.length} engines, ${races} races a session, ${rounds} sessions each alternated ` +
-            `with its floor (a bare page repainting the same moments' strips); CPU in % of one core, round by round`);
+console.log(
+  `The page in ${done.length} engines, ${races} races a session, ${rounds} sessions each alternated ` +
+    `with its floor (a bare page repainting the same moments' strips); CPU in % of one core, round by round`,
+);
 row('', (r) => r.engine);
 row('races equal to the replay', (r) => `${r.equal}/${r.races}`);
 row('lateness of a wake-up p50 / p99', (r) => `${f(r.lateP50, 3)} / ${f(r.lateP99, 3)} ms`);
 row('  max; over 1 ms late', (r) => `${f(r.lateMax, 2)} ms; ${f(r.over1ms, 2)} %`);
 row('stretch, median (max)', (r) => `${f(r.stretch, 5)} (${f(r.stretchMax, 5)})`);
-row('renderer CPU, the game', (r) => r.renderer.every(Number.isFinite) ? pct(r.renderer) : 'not given by the engine');
-row('renderer CPU, the floor', (r) => r.floorRenderer.every(Number.isFinite) ? pct(r.floorRenderer) : 'not given by the engine');
-row('game / floor, renderer', (r) => r.ratios.every(Number.isFinite) ? r.ratios.map((v) => f(v, 2)).join(' / ') : 'n/a');
+row('renderer CPU, the game', (r) =>
+  r.renderer.every(Number.isFinite) ? pct(r.renderer) : 'not given by the engine',
+);
+row('renderer CPU, the floor', (r) =>
+  r.floorRenderer.every(Number.isFinite) ? pct(r.floorRenderer) : 'not given by the engine',
+);
+row('game / floor, renderer', (r) =>
+  r.ratios.every(Number.isFinite) ? r.ratios.map((v) => f(v, 2)).join(' / ') : 'n/a',
+);
 row('rest of the browser, the game', (r) => pct(r.rest));
 row('rest of the browser, the floor', (r) => pct(r.floorRest));
 row('floor lateness p50', (r) => `${f(r.floorLateP50, 3)} ms`);
@@ -334,14 +424,20 @@ row('paints / delivering wake-ups', (r) => `${r.paints} / ${r.delivering}`);
 row('repainted per wake-up', (r) => `${f(r.repaintedPerWakeUp, 0)} px`);
 row('stalls paused over', (r) => String(r.stalls));
 row('navigation to first frame', (r) => `${f(r.firstFrame, 1)} ms (of ${r.frames.length})`);
-console.log(`  renderer: Chromium's renderer processes, Firefox's tab content processes, WebKit's web process;`);
-console.log(`  the rest: every other process of the browser (and WebKitGTK's X server). The form is ${940 * 536} px.`);
+console.log(
+  `  renderer: Chromium's renderer processes, Firefox's tab content processes, WebKit's web process;`,
+);
+console.log(
+  `  the rest: every other process of the browser (and WebKitGTK's X server). The form is ${940 * 536} px.`,
+);
 for (const r of done) {
   if (r.problems.length) console.log(`  ${r.engine}'s console said: ${r.problems.join('; ')}`);
-  console.log(`${r.engine}: replay_equal=${r.equal}/${r.races} stretch=${f(r.stretch, 5)} ` +
-              `p50_late_ms=${f(r.lateP50, 3)} p99_late_ms=${f(r.lateP99, 3)} ` +
-              `renderer_cpu_pct=${f(median(r.renderer), 2)} floor_renderer_cpu_pct=${f(median(r.floorRenderer), 2)} ` +
-              `game_over_floor=${f(median(r.ratios), 2)} first_frame_ms=${f(r.firstFrame, 1)}`);
+  console.log(
+    `${r.engine}: replay_equal=${r.equal}/${r.races} stretch=${f(r.stretch, 5)} ` +
+      `p50_late_ms=${f(r.lateP50, 3)} p99_late_ms=${f(r.lateP99, 3)} ` +
+      `renderer_cpu_pct=${f(median(r.renderer), 2)} floor_renderer_cpu_pct=${f(median(r.floorRenderer), 2)} ` +
+      `game_over_floor=${f(median(r.ratios), 2)} first_frame_ms=${f(r.firstFrame, 1)}`,
+  );
 }
 for (const r of results.filter((x) => x.failed)) console.log(`${r.engine}: no figures`);
 process.exit(results.some((r) => r.failed) ? 1 : 0);
