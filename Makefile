@@ -153,9 +153,9 @@ references-windows: windows
 package-windows: windows
 	cd "$(WINDOWS_BUILD)" && $(CPACK)
 
-# The browser build, compiled with Emscripten into build-web/ and tested in Debian's headless
-# Chromium. Emscripten's JavaScript passes find Debian's acorn only on Debian's node path, which
-# a node from elsewhere does not search.
+# The browser build, compiled with Emscripten into build-web/ and tested in Debian's Chromium,
+# Firefox and WebKitGTK (cmake --workflow --preset web does the same). Emscripten's JavaScript
+# passes find Debian's acorn only on Debian's node path, which a node from elsewhere does not search.
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 export NODE_PATH := $(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
@@ -175,23 +175,21 @@ run-web: web
 	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
 	@cd "$(WEB_BUILD)/page" && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
-# The DevTools client the page's tests drive Chromium with, at the versions package-lock.json
-# pins. npm comes with a node from elsewhere; with Debian's it is a package of its own.
+# The clients the page's tests drive the engines with, puppeteer-core (Chromium, Firefox) and
+# selenium-webdriver (WebKitGTK), at the versions package-lock.json pins (tests/web/CMakeLists.txt).
+# npm comes with a node from elsewhere; with Debian's it is a package of its own.
 web-node-modules: web-configure
 	@command -v npm >/dev/null 2>&1 || sh scripts/ensure-packages scripts/debian-packages-web-npm.txt
-	@mkdir -p "$(WEB_BUILD)/npm"
-	@cp tests/web/package.json tests/web/package-lock.json "$(WEB_BUILD)/npm/"
-	@if ! cmp -s tests/web/package-lock.json "$(WEB_BUILD)/npm/node_modules/.package-lock.json.ci"; then \
-	  cd "$(WEB_BUILD)/npm" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error && \
-	  cp package-lock.json node_modules/.package-lock.json.ci; fi
+	@cmake --build "$(WEB_BUILD)" --target web-node-modules
 
-# The suites under node, and the page in headless Chromium; the Linux build's race-sim replays
-# the page's races.
+# The suites under node, and the page in Chromium, Firefox and WebKitGTK; the Linux build's
+# race-sim replays the page's races. One engine's cases alone: cd build-web && ctest -L firefox.
 test-web: build web web-node-modules
 	cd "$(WEB_BUILD)" && ctest --output-on-failure -j $(JOBS) $(if $(TEST),-R '$(TEST)')
 
-# The races in headless Chromium against their replay: lateness, stretch, the CPU of the page's
-# renderer, the time to the first frame. Needs an idle machine to mean much.
+# The races in Chromium, Firefox and WebKitGTK side by side against their replay: lateness,
+# stretch, the renderer's CPU against a bare page repainting the same moments' strips in the same
+# run, the time to the first frame. Needs an idle machine to mean much.
 bench-web: build web web-node-modules
 	node bench/web-bench.mjs "$(WEB_BUILD)" "$(BUILD)/race-sim"
 
