@@ -21,10 +21,14 @@ const h = await import('../tests/web/harness.mjs');
 
 // Chromium's processes under the browser of the type given.
 function descendants(browserPid, type) {
-  const parents = new Map(), commands = new Map();
+  const parents = new Map(),
+    commands = new Map();
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
-      parents.set(Number(pid), Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]));
+      parents.set(
+        Number(pid),
+        Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]),
+      );
       commands.set(Number(pid), readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
     } catch {
       // gone meanwhile
@@ -34,8 +38,9 @@ function descendants(browserPid, type) {
     for (let up = parents.get(pid); up; up = parents.get(up)) if (up === browserPid) return true;
     return false;
   };
-  return [...commands].filter(([pid, command]) => under(pid) && command.includes(`--type=${type}`))
-      .map(([pid]) => pid);
+  return [...commands]
+    .filter(([pid, command]) => under(pid) && command.includes(`--type=${type}`))
+    .map(([pid]) => pid);
 }
 const pssMiB = (pid) => {
   try {
@@ -44,7 +49,8 @@ const pssMiB = (pid) => {
     return 0;
   }
 };
-const settled = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
+const settled = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
 
 async function measure(game) {
   const cdp = await game.page.createCDPSession();
@@ -56,7 +62,8 @@ async function measure(game) {
 }
 
 const server = await h.serve(join(resolve(build), 'test-page'));
-const fresh = [], after = [];
+const fresh = [],
+  after = [];
 for (let round = 0; round < rounds; ++round) {
   const game = await h.openGame(server.url);
   try {
@@ -76,11 +83,19 @@ for (let round = 0; round < rounds; ++round) {
 server.close();
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const f = (x) => x.toFixed(1);
-const freshR = median(fresh.map((m) => m.renderer)), afterR = median(after.map((m) => m.renderer));
-const freshG = median(fresh.map((m) => m.gpu)), afterG = median(after.map((m) => m.gpu));
+const freshR = median(fresh.map((m) => m.renderer)),
+  afterR = median(after.map((m) => m.renderer));
+const freshG = median(fresh.map((m) => m.gpu)),
+  afterG = median(after.map((m) => m.gpu));
 console.log(`Memory after 20 ratio changes, back at 1 (median of ${rounds} rounds, PSS MiB):`);
-console.log(`  renderer     fresh ${f(freshR)}, after ${f(afterR)}: ${(afterR / freshR).toFixed(3)}x`);
-console.log(`  GPU process  fresh ${f(freshG)}, after ${f(afterG)}: ${(afterG / freshG).toFixed(3)}x`);
-console.log(`web-memory rounds=${rounds} renderer_fresh_mib=${f(freshR)} renderer_after_mib=${f(afterR)} ` +
-            `gpu_fresh_mib=${f(freshG)} gpu_after_mib=${f(afterG)} ` +
-            `total_ratio=${((afterR + afterG) / (freshR + freshG)).toFixed(3)}`);
+console.log(
+  `  renderer     fresh ${f(freshR)}, after ${f(afterR)}: ${(afterR / freshR).toFixed(3)}x`,
+);
+console.log(
+  `  GPU process  fresh ${f(freshG)}, after ${f(afterG)}: ${(afterG / freshG).toFixed(3)}x`,
+);
+console.log(
+  `web-memory rounds=${rounds} renderer_fresh_mib=${f(freshR)} renderer_after_mib=${f(afterR)} ` +
+    `gpu_fresh_mib=${f(freshG)} gpu_after_mib=${f(afterG)} ` +
+    `total_ratio=${((afterR + afterG) / (freshR + freshG)).toFixed(3)}`,
+);
