@@ -208,7 +208,8 @@ TEST(Pictures, AnAutoSizedImageTakesEachPicturesSize) {
     vcl::TImage image(&root);
     image.SetBounds(72, 24, 10, 10);
     image.SetAutoSize(true);
-    image.SetPicture(vcl::TPicture(48, 48, std::vector<std::uint32_t>(48 * 48, 0xFF000000u)));
+    image.SetPicture(
+        vcl::TPicture(48, 48, std::vector<std::uint32_t>(std::size_t{48} * 48, 0xFF000000u)));
     ASSERT_EQ(image.BoundsRect(), vcl::TRect::Bounds(72, 24, 48, 48));
     const vcl::TPicture next(c.width, c.height,
                              std::vector<std::uint32_t>(std::size_t(c.width * c.height), 1));
