@@ -1,5 +1,6 @@
 # The browser build, compiled to WebAssembly with Emscripten (Debian's emscripten), run in any
-# browser and tested in Debian's headless Chromium; the platform-free suites run under node.
+# browser and tested in Debian's Chromium, Firefox ESR and WebKitGTK; the platform-free suites
+# run under node.
 #   virdalon_web_page(TARGET DIR [RUNTIME...])   makes TARGET a page: DIR/index.html, TARGET.js
 #                                               and .wasm, its start-up script, manifest, icons
 #                                               and worker, with Emscripten's RUNTIME functions
