@@ -7,14 +7,13 @@
 # it; all that the servers write goes into a folder of its own.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=../tests/fail.sh
+. "$here/tests/fail.sh"
 # shellcheck source-path=SCRIPTDIR source=../tests/x_session.sh
 . "$here/tests/x_session.sh"
-build=$(cd "$1" && pwd)
+[ $# -gt 0 ] || give_up "usage: x-bench.sh BUILD-FOLDER [bench-virdalon's arguments]"
+build=$(cd "$1" && pwd) || give_up "no build folder $1"
 shift
-give_up() {
-  echo "x-bench: $*" >&2
-  exit 1
-}
 tmp=$(mktemp -d)
 servers="" status=0
 # The bench's own status, whatever ending the servers returns.
