@@ -7,9 +7,14 @@
 # Wine's server use during the idle races, and how soon virdalon.exe's window is up after its
 # start. It prints figures and passes or fails nothing; the last line holds them all.
 set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=../tests/fail.sh
+. "$here/tests/fail.sh"
+# shellcheck source-path=SCRIPTDIR source=../tests/x_session.sh
+. "$here/tests/x_session.sh"
 usage="usage: wine-bench.sh BUILD-FOLDER [--races N] [--busy-races N] [--launches N] [--hidden] [--startup-only] [--cpu-races N] [--cpu-rounds N]"
-[ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
-build=$(cd "$1" && pwd)
+[ $# -gt 0 ] || give_up "$usage"
+build=$(cd "$1" && pwd) || give_up "no build folder $1"
 shift
 races=5 busy=5 launches=13 hidden="" startupOnly="" cpuRaces=3 cpuRounds=3
 while [ $# -gt 0 ]; do
@@ -21,25 +26,20 @@ while [ $# -gt 0 ]; do
     --launches) launches=$2; shift 2 ;;
     --cpu-races) cpuRaces=$2; shift 2 ;;
     --cpu-rounds) cpuRounds=$2; shift 2 ;;
-    *) echo "wine-bench: unknown argument $1" >&2; echo "$usage" >&2; exit 2 ;;
+    *) give_up "unknown argument $1; $usage" ;;
   esac
 done
-here=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$build/wine-prefix
 run=("$here/scripts/wine-run" --prefix "$prefix")
 tmp=$(mktemp -d)
-cleanup() {
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  "${run[@]}" --stop
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+servers="" status=0
+# Wine's session ends before the display it shows on; the bench's own status stands, whatever
+# the ending returns.
+trap 'status=$?; "${run[@]}" --stop || :; stop_servers || :; rm -rf "$tmp"; exit "$status"' EXIT
+trap 'exit 130' INT TERM
+own_folders
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-DISPLAY=":$(cat "$tmp/display")"
-export DISPLAY
+start_xvfb 1280x800
 export WINEPREFIX=$prefix WINEDEBUG=-all
 "${run[@]}" --start
 
@@ -59,7 +59,7 @@ for _ in $(seq 50); do
   [ -n "$serverPid" ] && break
   sleep 0.1
 done
-[ -n "$serverPid" ] || { echo "wine-bench: no wineserver for $prefix" >&2; exit 1; }
+[ -n "$serverPid" ] || give_up "no wineserver for $prefix"
 
 # Runs a program under Wine that prints "pass idle begins" and "pass idle ends" around its idle
 # races (bench-races.exe, and bench-plain-window.exe's floors), answering each "pass" line with
@@ -107,9 +107,8 @@ run_marked() {
     done
   fi
   if [ "$status" -ne 0 ] || [ -z "$at_end" ]; then
-    echo "wine-bench: $exe failed (exit status $status):" >&2
     grep -v "wine32\|multiarch\|i386" "$tmp/err" | tail -n 5 >&2
-    exit 1
+    give_up "$exe failed (exit status $status), its last words above"
   fi
   local t0 g0 s0 t1 g1 s1
   read -r t0 g0 s0 <<<"$at_begin"
@@ -134,7 +133,7 @@ cpuFields=" cpu_pct=$gameCpu wineserver_cpu_pct=$serverCpu"
 # the plain Win32 window waking alone, and waking and repainting each runner's strip the plain
 # way (bench/plain_window_win32.cpp).
 if [ "$cpuRounds" -gt 0 ]; then
-  declare -A cpus servers
+  declare -A cpus serverCpus
   for round in $(seq "$cpuRounds"); do
     for k in 0 1 2; do
       case $(((round + k) % 3)) in
@@ -145,7 +144,7 @@ if [ "$cpuRounds" -gt 0 ]; then
         *) which=repaint; read -r c w < <(run_marked "$build/bench-plain-window.exe" \
              --races "$cpuRaces") ;;
       esac
-      cpus[$which]+="$c " servers[$which]+="$w "
+      cpus[$which]+="$c " serverCpus[$which]+="$w "
     done
   done
   # The median of a list, and each round's ratio of two lists, with their median first.
@@ -165,7 +164,7 @@ if [ "$cpuRounds" -gt 0 ]; then
       wake) what="waking alone              " ;;
       *) what="waking, repainting plainly" ;;
     esac
-    echo "  $what  $(median "${cpus[$which]}") % ( ${cpus[$which]})   wineserver $(median "${servers[$which]}") % ( ${servers[$which]})"
+    echo "  $what  $(median "${cpus[$which]}") % ( ${cpus[$which]})   wineserver $(median "${serverCpus[$which]}") % ( ${serverCpus[$which]})"
   done
   echo "  game / waking alone         $overWake"
   echo "  game / plain repaint        $overRepaint"
@@ -178,7 +177,7 @@ fi
 # last. Both are stripped first, as the package ships them: Wine reads every section of a
 # MinGW-w64 image into memory, the debug information included, which would weigh the game's
 # larger code several MiB. Start-up is from the start of `wine` to a visible window of the
-# caption; memory is read from /proc once the window has been up for half a second: VmHWM, the
+# caption, looked for every 2 ms; memory is read from /proc once the window has been up for half a second: VmHWM, the
 # peak resident set, which is what Wine reports as the process's PeakWorkingSetSize, and
 # RssAnon, its private memory (Wine's PrivateUsage, which it keeps no peak of).
 strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
@@ -193,25 +192,19 @@ done
 declare -A ups peaks privates
 # Prints "ms peak-KiB private-KiB" for one start of the program, or nothing if no window came.
 launch() {
-  local start pid window="" up status
+  local start pid window="" up memory status
   start=$(date +%s%N)
   wine "$tmp/$1.exe" </dev/null >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 2000); do
-    window=$(xdotool search --onlyvisible --name "^Вирдалон$" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.002
-  done
-  up=$((($(date +%s%N) - start) / 1000000))
-  if [ -n "$window" ]; then
+  if wait_for_window "Вирдалон" 2000 0.002; then
+    up=$((($(date +%s%N) - start) / 1000000))
     sleep 0.5
-    status=$(awk '/^VmHWM:/ {p = $2} /^RssAnon:/ {a = $2} END {print p, a}' "/proc/$pid/status")
-    echo "$up $status"
+    memory=$(awk '/^VmHWM:/ {p = $2} /^RssAnon:/ {a = $2} END {print p, a}' "/proc/$pid/status")
+    echo "$up $memory"
     xdotool windowclose "$window" 2>/dev/null || true
   fi
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  # Closed, it ends within 5 s, or is ended.
+  wait_for_exit 50 || :
 }
 for round in $(seq "$launches"); do
   order="virdalon bench-plain-window"

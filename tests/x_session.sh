@@ -60,14 +60,15 @@ wait_for_exit() {
   pid=""
 }
 
-# The first visible window titled $1, as its id in $window, waited for up to $2 tenths of a
-# second while the process $pid lives; false if none came. The title is read from
-# _NET_WM_NAME, which is UTF-8 whatever the locale: in the C locale (a bare system's) Qt sets
-# WM_NAME to bytes that xdotool's --name cannot convert, and matches nothing that is not ASCII.
+# The first visible window titled $1, as its id in $window, waited for up to $2 looks a tenth
+# of a second apart (or $3 seconds apart: a bench timing the window's coming looks more often)
+# while the process $pid lives; false if none came. The title is read from _NET_WM_NAME, which
+# is UTF-8 whatever the locale: in the C locale (a bare system's) Qt sets WM_NAME to bytes that
+# xdotool's --name cannot convert, and matches nothing that is not ASCII.
 wait_for_window() {
   window="" n=0
   while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ $n -lt "$2" ]; do
-    sleep 0.1
+    sleep "${3:-0.1}"
     for w in $(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null |
       awk -v title="$1" 'index($0, " \"" title "\": (") { print $1 }'); do
       if xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable'; then
