@@ -219,6 +219,10 @@ spread() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{a[NR] = $1} END {
   if (NR == 0) { print "0 0 0 0"; exit } print a[int((NR + 1) / 2)], a[1], a[NR], NR }'; }
 read -r gameUp gameUpLo gameUpHi gameN <<<"$(spread "${ups[virdalon]:-}")"
 read -r plainUp plainUpLo plainUpHi plainN <<<"$(spread "${ups[bench-plain-window]:-}")"
+# No window, no figures: zeros would read as a start-up too quick to measure.
+if [ "$launches" -gt 0 ] && { [ "$gameN" -eq 0 ] || [ "$plainN" -eq 0 ]; }; then
+  give_up "no window titled Вирдалон in $launches starts of virdalon.exe ($gameN came) and of bench-plain-window.exe ($plainN came)"
+fi
 read -r gamePeak gamePeakLo gamePeakHi _ <<<"$(spread "${peaks[virdalon]:-}")"
 read -r plainPeak plainPeakLo plainPeakHi _ <<<"$(spread "${peaks[bench-plain-window]:-}")"
 read -r gamePrivate _ _ _ <<<"$(spread "${privates[virdalon]:-}")"
