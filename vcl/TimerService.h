@@ -19,7 +19,9 @@ class CountdownQueue;
 // arming and firing allocate nothing; one destroyed while armed leaves the queue first.
 class TimerClient {
  public:
-  virtual void TimerFired() = 0;
+  // Never raises: an event's errors are caught where it is dispatched, and the queue keeps no
+  // cleanup for an error crossing it.
+  virtual void TimerFired() noexcept = 0;
 
  protected:
   TimerClient() = default;
