@@ -183,7 +183,7 @@ class Waker : public vcl::TWaker {
 };
 
 class Client : public vcl::TimerClient {
-  void TimerFired() override {}
+  void TimerFired() noexcept override {}
 };
 
 // A wake-up lets nothing escape into the event loop, and sets its waker again after one failed.

@@ -36,7 +36,7 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 
 namespace {
 // Apart from the timer's own path, which every step of a race takes.
-[[noreturn, gnu::cold]] void NoTimerLeft() {
+[[noreturn, gnu::cold, gnu::noinline]] void NoTimerLeft() {
   throw EOutOfResources("Not enough timers available");
 }
 }  // namespace
@@ -50,7 +50,7 @@ void TTimer::UpdateTimer() {
   }
 }
 
-void TTimer::TimerFired() {
+void TTimer::TimerFired() noexcept {
   Guarded(*this, [this] {
     if (FOnTimer) FOnTimer(this);
   });

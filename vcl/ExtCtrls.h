@@ -26,7 +26,7 @@ class TTimer : public TComponent, public TimerClient {
 
  private:
   void UpdateTimer();
-  void TimerFired() override;
+  void TimerFired() noexcept override;
 
   TimerService& FService;
   bool FEnabled = true;

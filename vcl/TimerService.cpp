@@ -44,13 +44,13 @@ TimerClient::~TimerClient() {
 }
 
 CountdownQueue::~CountdownQueue() {
-  while (FArmed) Disarm(*FArmed);
+  while (!FSlots.empty()) Disarm(*FSlots.back().client);
 }
 
 bool CountdownQueue::ArmAnew(TimerClient& client, unsigned interval, Milliseconds from) {
   Disarm(client);
   if (interval == 0) return false;
-  if (FLimit && FLive >= *FLimit) return false;
+  if (FLimit && FSlots.size() >= *FLimit) return false;
   Start(client, interval, from);
   return true;
 }
@@ -59,33 +59,35 @@ void CountdownQueue::Start(TimerClient& client, unsigned interval, Milliseconds 
   if (from > kLatest - Milliseconds(interval))
     throw Exception("A countdown cannot end past the clock's range");
   if (client.FQueue) client.FQueue->Disarm(client);  // armed on another clock
-  client.FDue = from + interval;
-  client.FStarted = FStarts++;
+  const Milliseconds due = from + interval;
+  FSlots.push_back({due, FStarts++, &client});
   client.FInterval = interval;
   client.FQueue = this;
-  client.FPrevious = nullptr;
-  client.FNext = FArmed;
-  if (FArmed) FArmed->FPrevious = &client;
-  FArmed = &client;
-  ++FLive;
+  client.FSlot = FSlots.size() - 1;
   // Started last, it comes after every other due at its time.
-  if (FEarliestKnown && (!FEarliest || client.FDue < FEarliest->FDue)) FEarliest = &client;
+  if (FEarliestKnown && (FSlots.size() == 1 || due < FSlots[FEarliest].due))
+    FEarliest = client.FSlot;
 }
 
 void CountdownQueue::Unlink(TimerClient& client) {
-  (client.FPrevious ? client.FPrevious->FNext : FArmed) = client.FNext;
-  if (client.FNext) client.FNext->FPrevious = client.FPrevious;
-  client.FPrevious = client.FNext = nullptr;
+  // The last countdown takes the place of the one leaving.
+  const std::size_t slot = client.FSlot, last = FSlots.size() - 1;
+  if (slot == FEarliest) FEarliestKnown = false;
+  if (slot != last) {
+    FSlots[slot] = FSlots[last];
+    FSlots[slot].client->FSlot = slot;
+    if (FEarliest == last) FEarliest = slot;
+  }
+  FSlots.pop_back();
   client.FQueue = nullptr;
-  --FLive;
-  if (&client == FEarliest) FEarliestKnown = false;
+  client.FSlot = 0;
+  if (FSlots.empty()) FEarliestKnown = true;
 }
 
 void CountdownQueue::SeekEarliest() const {
-  TimerClient* earliest = FArmed;
-  if (earliest)
-    for (TimerClient* client = earliest->FNext; client; client = client->FNext)
-      if (FiresBefore(*client, *earliest)) earliest = client;
+  std::size_t earliest = 0;
+  for (std::size_t i = 1; i < FSlots.size(); ++i)
+    if (FiresBefore(FSlots[i], FSlots[earliest])) earliest = i;
   FEarliest = earliest;
   FEarliestKnown = true;
 }
@@ -95,15 +97,16 @@ void CountdownQueue::Disarm(TimerClient& client) {
 }
 
 TimerClient* CountdownQueue::FireNext() {
-  TimerClient* client = Earliest();
-  if (!client) return nullptr;
-  const Milliseconds due = client->FDue;
+  Slot* slot = Earliest();
+  if (!slot) return nullptr;
+  TimerClient* client = slot->client;
+  const Milliseconds due = slot->due;
   MoveTo(due);
   FLastFired = due;
   // The next period is timed from this firing. Past the clock's range the timer just ends.
   if (due <= kLatest - Milliseconds(client->FInterval)) {
-    client->FDue = due + client->FInterval;
-    client->FStarted = FStarts++;
+    slot->due = due + client->FInterval;
+    slot->started = FStarts++;
     FEarliestKnown = false;  // later than it was: another may come first now
   } else {
     Unlink(*client);

@@ -15,11 +15,13 @@ using Milliseconds = std::int64_t;
 
 class CountdownQueue;
 
-// What a countdown delivers to. It holds its own place in the queue it is armed in, so that
-// arming and firing allocate nothing; one destroyed while armed leaves the queue first.
+// What a countdown delivers to. It knows its place in the queue it is armed in; one destroyed
+// while armed leaves the queue first.
 class TimerClient {
  public:
-  virtual void TimerFired() = 0;
+  // Never raises: an event's errors are caught where it is dispatched, and the queue keeps no
+  // cleanup for an error crossing it.
+  virtual void TimerFired() noexcept = 0;
 
  protected:
   TimerClient() = default;
@@ -30,10 +32,7 @@ class TimerClient {
  private:
   friend class CountdownQueue;
   CountdownQueue* FQueue = nullptr;  // while armed
-  TimerClient* FPrevious = nullptr;  // among the queue's armed clients, in no order
-  TimerClient* FNext = nullptr;
-  Milliseconds FDue = 0;
-  std::uint64_t FStarted = 0;
+  std::size_t FSlot = 0;             // its countdown among the queue's, while armed
   unsigned FInterval = 0;
 };
 
@@ -73,7 +72,7 @@ class ModalLoop {
 // actually handled, so that lateness never accumulates.
 class CountdownQueue {
  public:
-  CountdownQueue() = default;
+  CountdownQueue() { FSlots.reserve(8); }
   ~CountdownQueue();
   CountdownQueue(const CountdownQueue&) = delete;
   CountdownQueue& operator=(const CountdownQueue&) = delete;
@@ -86,7 +85,7 @@ class CountdownQueue {
     // A countdown armed here and replaced by a new one (a step's new pace) stays in the list:
     // the same as Disarm and Start wherever nothing fails, which is nearly always. Inline:
     // every step of a race comes here.
-    if (client.FQueue == this && interval != 0 && (!FLimit || FLive - 1 < *FLimit) &&
+    if (client.FQueue == this && interval != 0 && (!FLimit || FSlots.size() - 1 < *FLimit) &&
         from <= kLatest - Milliseconds(interval)) {
       client.FInterval = interval;
       Restart(client, from + interval);
@@ -102,10 +101,10 @@ class CountdownQueue {
     if (time > FNow) FNow = time;
   }
   std::optional<Milliseconds> NextDue() const {
-    if (const TimerClient* earliest = Earliest()) return earliest->FDue;
+    if (const Slot* earliest = Earliest()) return earliest->due;
     return std::nullopt;
   }
-  std::size_t Live() const { return FLive; }
+  std::size_t Live() const { return FSlots.size(); }
   // Arming fails while this many countdowns are live; nullopt for no limit.
   void SetLimit(std::optional<std::size_t> limit) { FLimit = limit; }
   std::optional<std::size_t> Limit() const { return FLimit; }
@@ -142,47 +141,55 @@ class CountdownQueue {
     int events = 0;
     bool input = false;
   };
+  // An armed countdown. The armed are held side by side, in no order: a program has a handful
+  // of timers, and the next to fire is sought among them in one pass over adjacent memory.
+  struct Slot {
+    Milliseconds due;
+    std::uint64_t started;
+    TimerClient* client;
+  };
   class Handling;
   bool ArmAnew(TimerClient& client, unsigned interval, Milliseconds from);
   void Start(TimerClient& client, unsigned interval, Milliseconds from);
   // A new period for a countdown that stays armed: a fresh place among those due with it.
   void Restart(TimerClient& client, Milliseconds due) {
-    const Milliseconds was = client.FDue;
-    client.FDue = due;
-    client.FStarted = FStarts++;
+    Slot& slot = FSlots[client.FSlot];
+    const Milliseconds was = slot.due;
+    slot.due = due;
+    slot.started = FStarts++;
     if (!FEarliestKnown) return;
-    if (&client == FEarliest)
+    if (client.FSlot == FEarliest)
       FEarliestKnown = due < was;  // sooner, it is still before every other
-    else if (due < FEarliest->FDue)
-      FEarliest = &client;
+    else if (due < FSlots[FEarliest].due)
+      FEarliest = client.FSlot;
   }
   void Unlink(TimerClient& client);
   // The countdown that fires next, if any: the one due first, of those due together the one
   // started first. Sought only when a change may have made another the next.
-  const TimerClient* Earliest() const {
+  const Slot* Earliest() const {
+    if (FSlots.empty()) return nullptr;
     if (!FEarliestKnown) SeekEarliest();
-    return FEarliest;
+    return &FSlots[FEarliest];
   }
-  TimerClient* Earliest() {
+  Slot* Earliest() {
+    if (FSlots.empty()) return nullptr;
     if (!FEarliestKnown) SeekEarliest();
-    return FEarliest;
+    return &FSlots[FEarliest];
   }
   void SeekEarliest() const;
-  static bool FiresBefore(const TimerClient& a, const TimerClient& b) {
-    return a.FDue < b.FDue || (a.FDue == b.FDue && a.FStarted < b.FStarted);
+  static bool FiresBefore(const Slot& a, const Slot& b) {
+    return a.due < b.due || (a.due == b.due && a.started < b.started);
   }
 
   Milliseconds FNow = 0;
   std::optional<Milliseconds> FLastFired;
   std::uint64_t FStarts = 0;
   std::optional<std::size_t> FLimit;
-  // The armed clients, linked through their own fields, in no order: a program has a handful
-  // of timers, and nearly every change is a step's own timer taking its next period or a new
-  // pace, after which the next to fire is sought among them all once, when it is asked for.
-  TimerClient* FArmed = nullptr;
-  mutable TimerClient* FEarliest = nullptr;
+  // Nearly every change is a step's own timer taking its next period or a new pace, after
+  // which the next to fire is sought among them all once, when it is asked for.
+  std::vector<Slot> FSlots;
+  mutable std::size_t FEarliest = 0;  // FSlots' index, when known and any is armed
   mutable bool FEarliestKnown = true;
-  std::size_t FLive = 0;
   std::vector<Loop> FLoops{1};
 };
 

@@ -228,7 +228,7 @@ TEST(RealRace, ServesInputBetweenSteps) {
 // A countdown that runs `fired` at its events.
 struct Countdown final : vcl::TimerClient {
   std::function<void()> fired;
-  void TimerFired() override { fired(); }
+  void TimerFired() noexcept override { fired(); }
 };
 
 // Input that comes while a step runs long, longer than the 20 ms that the loop may go without
