@@ -13,10 +13,11 @@
 // floor round by round. And, over fresh loads of the shipped page, the time from navigation to
 // its first frame. Each engine runs in a process of its own (the harness serves one engine).
 import {spawn} from 'node:child_process';
-import {mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {processTree} from './process_tree.mjs';
 
 const [build, raceSim] = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -57,31 +58,11 @@ const renderers = {
   webkit: (command) => /\/WebKitWebProcess /.test(command),
 };
 function processes(game, engine) {
-  const parents = new Map(),
-    commands = new Map();
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      parents.set(
-        Number(pid),
-        Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]),
-      );
-      commands.set(
-        Number(pid),
-        readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim() + ' ',
-      );
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const under = (pid) => {
-    for (let at = pid; at; at = parents.get(at)) if (at === game.pid) return true;
-    return false;
-  };
-  const all = [...commands].filter(([pid]) => under(pid));
+  const all = processTree(game.pid);
   return {
-    renderer: all.filter(([, command]) => renderers[engine](command)).map(([pid]) => pid),
+    renderer: all.filter(({command}) => renderers[engine](command)).map(({pid}) => pid),
     rest: [
-      ...all.filter(([, command]) => !renderers[engine](command)).map(([pid]) => pid),
+      ...all.filter(({command}) => !renderers[engine](command)).map(({pid}) => pid),
       ...game.also,
     ],
   };

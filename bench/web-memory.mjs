@@ -6,8 +6,9 @@
 // (which holds the canvases' pixels), after a garbage collection; each round opens a fresh
 // page, measures it, steps the ratio 1.1 ... 5 and back to 1 (twenty changes), and measures
 // again.
-import {readFileSync, readdirSync} from 'node:fs';
+import {readFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
+import {processTree} from './process_tree.mjs';
 
 const [build] = process.argv.slice(2);
 const at = process.argv.indexOf('--rounds');
@@ -20,28 +21,10 @@ process.env.VIRDALON_WEB_NPM ||= join(resolve(build), 'npm');
 const h = await import('../tests/web/harness.mjs');
 
 // Chromium's processes under the browser of the type given.
-function descendants(browserPid, type) {
-  const parents = new Map(),
-    commands = new Map();
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      parents.set(
-        Number(pid),
-        Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]),
-      );
-      commands.set(Number(pid), readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const under = (pid) => {
-    for (let up = parents.get(pid); up; up = parents.get(up)) if (up === browserPid) return true;
-    return false;
-  };
-  return [...commands]
-    .filter(([pid, command]) => under(pid) && command.includes(`--type=${type}`))
-    .map(([pid]) => pid);
-}
+const descendants = (browserPid, type) =>
+  processTree(browserPid)
+    .filter(({pid, command}) => pid !== browserPid && command.includes(`--type=${type}`))
+    .map(({pid}) => pid);
 const pssMiB = (pid) => {
   try {
     return Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) / 1024;

@@ -186,14 +186,20 @@ class Client : public vcl::TimerClient {
   void TimerFired() noexcept override {}
 };
 
-// A wake-up lets nothing escape into the event loop, and sets its waker again after one failed.
-TEST(Platform, AWakeUpThrowsNothingAndSetsAFailedWakerAgain) {
+// A real clock on a waker of the test's own.
+struct ClockOnAWaker {
   Waker* waker = nullptr;
-  vcl::RealClock clock([&](vcl::RealClock&) {
+  vcl::RealClock clock{[this](vcl::RealClock&) {
     auto made = std::make_unique<Waker>();
     waker = made.get();
     return made;
-  });
+  }};
+};
+
+// A wake-up lets nothing escape into the event loop, and sets its waker again after one failed.
+TEST(Platform, AWakeUpThrowsNothingAndSetsAFailedWakerAgain) {
+  ClockOnAWaker on;
+  auto& [waker, clock] = on;
   Client client;
   clock.Arm(client, 60000);
   ASSERT_EQ(waker->set.size(), 1u);
@@ -208,12 +214,8 @@ TEST(Platform, AWakeUpThrowsNothingAndSetsAFailedWakerAgain) {
 
 // A waker that failed to be set, as a click arms the timers, is set at the queue's next change.
 TEST(Platform, AWakerThatFailedToBeSetIsSetAtTheNextChance) {
-  Waker* waker = nullptr;
-  vcl::RealClock clock([&](vcl::RealClock&) {
-    auto made = std::make_unique<Waker>();
-    waker = made.get();
-    return made;
-  });
+  ClockOnAWaker on;
+  auto& [waker, clock] = on;
   Client first, second;
   waker->fail = true;
   EXPECT_THROW(clock.Arm(first, 60000), std::runtime_error);
