@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -171,11 +172,7 @@ class CountdownQueue {
     if (!FEarliestKnown) SeekEarliest();
     return &FSlots[FEarliest];
   }
-  Slot* Earliest() {
-    if (FSlots.empty()) return nullptr;
-    if (!FEarliestKnown) SeekEarliest();
-    return &FSlots[FEarliest];
-  }
+  Slot* Earliest() { return const_cast<Slot*>(std::as_const(*this).Earliest()); }
   void SeekEarliest() const;
   static bool FiresBefore(const Slot& a, const Slot& b) {
     return a.due < b.due || (a.due == b.due && a.started < b.started);
