@@ -12,7 +12,7 @@ TControl::~TControl() {
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
-  TRect old = BoundsRect();
+  const TRect old = BoundsRect();
   FLeft = left;
   FTop = top;
   FWidth = width;
@@ -37,7 +37,7 @@ void TGraphicControl::Invalidate() const {
   if (Parent() && Showing()) Parent()->InvalidateRect(BoundsRect());
 }
 
-void TGraphicControl::Changed(const TRect& oldBounds, bool wasVisible) {
+void TGraphicControl::Changed(TRect oldBounds, bool wasVisible) {
   if (!Parent() || !Parent()->Showing()) return;
   if (wasVisible) Parent()->InvalidateRect(oldBounds);
   if (Visible()) Parent()->InvalidateRect(BoundsRect());
@@ -98,7 +98,7 @@ void TWinControl::DestroyHandle() {
   FPeer.reset();
 }
 
-void TWinControl::Changed(const TRect&, bool) {
+void TWinControl::Changed(TRect, bool) {
   if (!FPeer || !Parent()) return;
   FPeer->SetBounds(BoundsRect());
   FPeer->SetVisible(Visible());
@@ -127,7 +127,7 @@ void TWinControl::SetFocus() {
   if (FPeer) FPeer->SetFocus();
 }
 
-void TWinControl::InvalidateRect(const TRect& rect) {
+void TWinControl::InvalidateRect(TRect rect) {
   if (FPeer && Showing()) FPeer->Invalidate(rect);
 }
 

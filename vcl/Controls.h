@@ -42,7 +42,7 @@ class TControl : public TComponent {
 
  protected:
   // Called after the bounds or visibility changed, with the old rectangle and visibility.
-  virtual void Changed(const TRect& oldBounds, bool wasVisible) = 0;
+  virtual void Changed(TRect oldBounds, bool wasVisible) = 0;
 
  private:
   friend class TWinControl;
@@ -62,7 +62,7 @@ class TGraphicControl : public TControl {
   void Invalidate() const;
 
  protected:
-  void Changed(const TRect& oldBounds, bool wasVisible) override;
+  void Changed(TRect oldBounds, bool wasVisible) override;
 };
 
 class TWinControl : public TControl {
@@ -84,7 +84,7 @@ class TWinControl : public TControl {
 
   // Graphic children call this to be repainted, and when their text changed. Nothing is kept
   // while the control is not showing: it is painted whole when it is shown.
-  virtual void InvalidateRect(const TRect& rect);
+  virtual void InvalidateRect(TRect rect);
   virtual void TextChanged(TGraphicControl&) {}
   void PaintControls(TCanvas& canvas, const TRegion& area) const;
 
@@ -96,7 +96,7 @@ class TWinControl : public TControl {
   virtual void InitializePeer(TWindowPeer& peer);
   void CreateHandle();
   void DestroyHandle();
-  void Changed(const TRect& oldBounds, bool wasVisible) override;
+  void Changed(TRect oldBounds, bool wasVisible) override;
   void UpdateTabOrder();
 
  private:

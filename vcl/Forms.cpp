@@ -30,7 +30,7 @@ void TForm::InitializePeer(TWindowPeer& peer) {
   form.SetBounds(BoundsRect());
 }
 
-void TForm::Changed(const TRect&, bool) {
+void TForm::Changed(TRect, bool) {
   if (Peer()) Peer()->SetBounds(BoundsRect());
 }
 

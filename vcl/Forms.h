@@ -48,7 +48,7 @@ class TForm : public TWinControl {
   void DoCreate();
   std::unique_ptr<TWindowPeer> CreatePeer(TPlatform& platform, TWindowPeer* parent) override;
   void InitializePeer(TWindowPeer& peer) override;
-  void Changed(const TRect& oldBounds, bool wasVisible) override;
+  void Changed(TRect oldBounds, bool wasVisible) override;
 
  private:
   TFormPeer* FormPeer() const { return static_cast<TFormPeer*>(Peer()); }
