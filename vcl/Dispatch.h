@@ -29,9 +29,10 @@ void Guarded(const TServices& services, Handler&& handler) noexcept {
 }
 
 // The same for an event of a component's own: its services are looked up, through its owners,
-// only when the handler raised.
+// only when the handler raised. Always inline: a timer's every event comes through here.
 template <class Handler>
-void Guarded(const TComponent& component, Handler&& handler) noexcept {
+[[gnu::always_inline]] inline void Guarded(const TComponent& component,
+                                           Handler&& handler) noexcept {
   try {
     handler();
   } catch (const std::exception& e) {

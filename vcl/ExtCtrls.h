@@ -9,7 +9,8 @@ namespace vcl {
 // Fires OnTimer every Interval ms while Enabled, with a non-zero Interval and a handler set.
 // Assigning a property the value it holds does nothing; any other value stops the countdown
 // and, if the timer can run, starts a fresh one from that moment.
-class TTimer : public TComponent, public TimerClient {
+// The countdown's side first: the queue delivers to it at every step without moving the pointer.
+class TTimer : public TimerClient, public TComponent {
  public:
   // On its owner's clock; raises an error where there is none.
   explicit TTimer(TComponent* owner);
@@ -21,7 +22,12 @@ class TTimer : public TComponent, public TimerClient {
   // Raise EOutOfResources ("Not enough timers available") when no timer can be had; the
   // timer then keeps the new value but delivers no events.
   void SetEnabled(bool value);
-  void SetInterval(unsigned value);
+  void SetInterval(unsigned value) {
+    // Inline: every step of a race sets it, and one in nine to the value it has.
+    if (value == FInterval) return;
+    FInterval = value;
+    UpdateTimer();
+  }
   void SetOnTimer(TNotifyEvent handler);
 
  private:

@@ -136,9 +136,11 @@ class Loader {
   }
 
  private:
-  TNotifyEvent Bind(Handler handler) {
+  // `handler` is the design table's entry, which outlives every form: by its address the event
+  // fits in the function object itself, and nothing is allocated for it.
+  TNotifyEvent Bind(const Handler& handler) {
     if (!handler) return nullptr;
-    return [form = &Form, handler](TObject* sender) { (form->*handler)(sender); };
+    return [form = &Form, handler = &handler](TObject* sender) { (form->*(*handler))(sender); };
   }
 
   TForm1& Form;
