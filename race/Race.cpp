@@ -21,7 +21,7 @@ namespace {
 }
 }  // namespace
 
-void RunnerStep(const Lane& lane, const Course& course, State& state) {
+[[gnu::hot]] void RunnerStep(const Lane& lane, const Course& course, State& state) {
   // The pace goes through decimal text and back, "r+1" with "0" appended: 10 * (r + 1). The
   // text is held in place: a string for it would be made and freed in every step.
   int r = state.Rand.Random(PaceBound);

@@ -10,7 +10,7 @@ TControl::~TControl() {
   if (FParent) FParent->RemoveControl(this);
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
+[[gnu::hot]] void TControl::SetBounds(int left, int top, int width, int height) {
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
   const TRect old = BoundsRect();
   FLeft = left;
@@ -33,11 +33,11 @@ void TControl::SetParent(TWinControl* parent) {
   if (FParent) FParent->InsertControl(this);
 }
 
-void TGraphicControl::Invalidate() const {
+[[gnu::hot]] void TGraphicControl::Invalidate() const {
   if (Parent() && Showing()) Parent()->InvalidateRect(BoundsRect());
 }
 
-void TGraphicControl::Changed(TRect oldBounds, bool wasVisible) {
+[[gnu::hot]] void TGraphicControl::Changed(TRect oldBounds, bool wasVisible) {
   if (!Parent() || !Parent()->Showing()) return;
   if (wasVisible) Parent()->InvalidateRect(oldBounds);
   if (Visible()) Parent()->InvalidateRect(BoundsRect());

@@ -23,12 +23,6 @@ void TTimer::SetEnabled(bool value) {
   UpdateTimer();
 }
 
-void TTimer::SetInterval(unsigned value) {
-  if (value == FInterval) return;
-  FInterval = value;
-  UpdateTimer();
-}
-
 void TTimer::SetOnTimer(TNotifyEvent handler) {
   FOnTimer = std::move(handler);
   UpdateTimer();
@@ -41,7 +35,7 @@ namespace {
 }
 }  // namespace
 
-void TTimer::UpdateTimer() {
+[[gnu::hot]] void TTimer::UpdateTimer() {
   // Arming replaces the countdown the timer had.
   if (FInterval != 0 && FEnabled && FOnTimer) {
     if (!FService.Arm(*this, FInterval)) NoTimerLeft();
@@ -50,13 +44,13 @@ void TTimer::UpdateTimer() {
   }
 }
 
-void TTimer::TimerFired() noexcept {
+[[gnu::hot]] void TTimer::TimerFired() noexcept {
   Guarded(*this, [this] {
     if (FOnTimer) FOnTimer(this);
   });
 }
 
-void TImage::SetPicture(const TPicture& picture) {
+[[gnu::hot]] void TImage::SetPicture(const TPicture& picture) {
   FPicture = picture;
   // A runner's frames are all of one size: most pictures change nothing but the pixels.
   if (FAutoSize && !FPicture.Empty() &&

@@ -84,7 +84,8 @@ void CountdownQueue::Unlink(TimerClient& client) {
   if (FSlots.empty()) FEarliestKnown = true;
 }
 
-void CountdownQueue::SeekEarliest() const {
+// Hot, as everything a step of a race runs through is: kept together, apart from the rest.
+[[gnu::hot]] void CountdownQueue::SeekEarliest() const {
   std::size_t earliest = 0;
   for (std::size_t i = 1; i < FSlots.size(); ++i)
     if (FiresBefore(FSlots[i], FSlots[earliest])) earliest = i;
@@ -96,7 +97,7 @@ void CountdownQueue::Disarm(TimerClient& client) {
   if (client.FQueue == this) Unlink(client);
 }
 
-TimerClient* CountdownQueue::FireNext() {
+[[gnu::hot]] TimerClient* CountdownQueue::FireNext() {
   Slot* slot = Earliest();
   if (!slot) return nullptr;
   TimerClient* client = slot->client;
