@@ -1,6 +1,7 @@
 #include "Races.h"
 
 #include <csignal>
+#include <utility>
 
 #include "Output.h"
 #include "Progress.h"
@@ -38,9 +39,13 @@ int Races(long long count) {
         sim.Form.Button1->Click();
       });
       int finished = 0;
+      std::size_t live = sim.Clock.LiveTimers();
       while (finished < 5) {
         const vcl::TimerClient* fired = sim.Clock.FireNext();
         if (!fired) break;
+        // A lane finishes by stopping its timer: only a step after which fewer run is looked at.
+        const std::size_t running = std::exchange(live, sim.Clock.LiveTimers());
+        if (live >= running) continue;
         int lane = sim.Lane(fired);
         if (lane < 0 || sim.Lanes[std::size_t(lane)].Timer->Enabled()) continue;
         tally.Finished(lane, std::stoi(sim.Lanes[std::size_t(lane)].Place->Caption()),
