@@ -29,7 +29,7 @@ function(virdalon_carry target prefix)
         COMMAND ${CMAKE_COMMAND} -DBMP=${path} -DNAME=${name} -DRC=${rc}
                 -P ${VIRDALON_WIN32_DIR}/CarryBmp32.cmake
         DEPENDS ${path} ${VIRDALON_WIN32_DIR}/CarryBmp32.cmake
-        COMMENT "Carrying ${name} in 32 bits" VERBATIM)
+        COMMENT "Carrying ${name}, in 32 bits if it has 24" VERBATIM)
       list(APPEND scripts ${rc})
     else()
       list(APPEND files ${file})
