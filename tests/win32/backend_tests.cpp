@@ -1,8 +1,11 @@
-// The Win32 backend's own rules, apart from any window: the scale each density is drawn at, and
-// the message window's table of handlers.
+// The Win32 backend's own rules, apart from any window: the scale each density is drawn at, the
+// message window's table of handlers, and the form that carried pictures are kept in.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "vcl/win32/Win32Internals.h"
@@ -79,6 +82,57 @@ TEST(MessageWindow, RefusesAHandlerBeyondItsTableLoudly) {
   EXPECT_EQ(SendMessageW(MessageWindow(), another, 0, 0), LRESULT(another));
   SetMessageHandler(another, nullptr, nullptr);
   for (UINT message : taken) SetMessageHandler(message, nullptr, nullptr);
+}
+
+std::uint32_t Field(std::string_view file, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, file.data() + at, size);
+  return value;
+}
+
+// A BMP of 24 bits whose rows need no padding is carried in 32, as the back buffer holds its
+// pixels: GDI copies its rows, where from 24 bits it converts every pixel it draws. Any other is
+// carried as it is. Either way its pixels are the file's (tests/win32/carried/, each pixel
+// blue 16x + 1, green 32y + 2, red x + y + 3), and the game's track is carried in 32.
+TEST(Carried, AnOpaqueBmpOf24BitsIsCarriedIn32AndEveryOtherAsItIs) {
+  using vcl::win32::Carried;
+  using vcl::win32::CarriedPicture;
+  const struct {
+    const char* name;
+    int width, height, bits;
+    bool bottomUp;
+  } kFiles[] = {
+      {"opaque.bmp", 4, 3, 32, true},
+      {"padded.bmp", 3, 3, 24, true},     // 9 bytes a row, padded to 12
+      {"top-down.bmp", 4, 3, 24, false},  // its height negative
+  };
+  for (const auto& row : kFiles) {
+    SCOPED_TRACE(row.name);
+    const std::string_view file = Carried(row.name);
+    ASSERT_GE(file.size(), 54u);
+    EXPECT_EQ(file.substr(0, 2), "BM");
+    EXPECT_EQ(Field(file, 2, 4), file.size());
+    EXPECT_EQ(Field(file, 10, 4), 54u);
+    EXPECT_EQ(std::int32_t(Field(file, 18, 4)), row.width);
+    EXPECT_EQ(std::int32_t(Field(file, 22, 4)), row.bottomUp ? row.height : -row.height);
+    EXPECT_EQ(Field(file, 28, 2), std::uint32_t(row.bits));
+    const std::size_t stride = (std::size_t(row.width) * std::size_t(row.bits) + 31) / 32 * 4;
+    EXPECT_EQ(Field(file, 34, 4), stride * std::size_t(row.height));
+    EXPECT_EQ(file.size(), 54 + stride * std::size_t(row.height));
+    const vcl::TPicture picture = CarriedPicture(file);
+    ASSERT_EQ(picture.Width(), row.width);
+    ASSERT_EQ(picture.Height(), row.height);
+    for (int y = 0; y < row.height; ++y)
+      for (int x = 0; x < row.width; ++x)
+        EXPECT_EQ(picture.Pixel(x, y), 0xFF000000u | std::uint32_t(x + y + 3) << 16 |
+                                           std::uint32_t(32 * y + 2) << 8 |
+                                           std::uint32_t(16 * x + 1))
+            << x << "," << y;
+  }
+  const std::string_view track = Carried("track.bmp");
+  ASSERT_GE(track.size(), 54u);
+  EXPECT_EQ(Field(track, 28, 2), 32u);
+  EXPECT_EQ(track.size(), 54 + 940u * 536u * 4u);
 }
 
 }  // namespace

@@ -12,9 +12,37 @@
 include(Windows)
 include(WindowsResources)
 include(Win32Carried)
+set(VIRDALON_WIN32_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# A BMP of 24 bits is carried in 32 (CarryBmp32.cmake): drawn from 24, every step's strip of
+# the track had its pixels converted on the way into the back buffer.
 function(virdalon_carry target prefix)
-  virdalon_win32_carry(${target} ${ARGN})
+  set(files)
+  set(scripts)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(path ${file} ABSOLUTE)
+    get_filename_component(name ${file} NAME)
+    if(name MATCHES "[.]bmp$")
+      set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-carried-${name}.rc)
+      add_custom_command(
+        OUTPUT ${rc}
+        COMMAND ${CMAKE_COMMAND} -DBMP=${path} -DNAME=${name} -DRC=${rc}
+                -P ${VIRDALON_WIN32_DIR}/CarryBmp32.cmake
+        DEPENDS ${path} ${VIRDALON_WIN32_DIR}/CarryBmp32.cmake
+        COMMENT "Carrying ${name}, in 32 bits if it has 24" VERBATIM)
+      list(APPEND scripts ${rc})
+    else()
+      list(APPEND files ${file})
+    endif()
+  endforeach()
+  if(files)
+    virdalon_win32_carry(${target} ${files})
+  endif()
+  if(scripts)
+    add_library(${target}-carried-bmp OBJECT ${scripts})
+    target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:${target}-carried-bmp>)
+    add_dependencies(${target} ${target}-carried-bmp)
+  endif()
 endfunction()
 
 # The executable's icon, version and manifest (common controls 6, per-monitor DPI, UTF-8).
