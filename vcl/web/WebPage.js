@@ -14,7 +14,7 @@ var LibraryVirdalonPage = {
     measure: null, // a context that only measures text
     saves: [], // the contexts whose states were saved and not yet restored
     paintPending: false,
-    wake: {deadline: null, timer: 0, channel: null},
+    wake: {deadline: null, timer: 0, channel: null, firing: false},
     painted: false,
 
     Hook: function () {
@@ -215,6 +215,8 @@ var LibraryVirdalonPage = {
       form.ratio = ratio;
       form.viewWidth = width;
       form.viewHeight = height;
+      form.innerWidth = window.innerWidth;
+      form.innerHeight = window.innerHeight;
       var scaleX = deviceWidth / form.width,
         scaleY = deviceHeight / form.height;
       var canvasWidth = Math.round(boxWidth * ratio),
@@ -252,15 +254,19 @@ var LibraryVirdalonPage = {
       }
       return near;
     },
-    // Whether the view or the ratio changed since the board was last fitted.
-    Unfitted: function () {
+    // Whether the view or the ratio changed since the board was last fitted. `quick`, for every
+    // paint: from what the window knows without a layout (reading the view's own size would
+    // bring one, or at least its check, into every wake-up).
+    Unfitted: function (quick) {
       var form = VW.form,
         view = document.documentElement;
+      if (!form) return false;
+      if (form.ratio !== (window.devicePixelRatio || 1)) return true;
+      if (quick)
+        return form.innerWidth !== window.innerWidth || form.innerHeight !== window.innerHeight;
       return (
-        form &&
-        (form.ratio !== (window.devicePixelRatio || 1) ||
-          form.viewWidth !== (view.clientWidth || window.innerWidth) ||
-          form.viewHeight !== (view.clientHeight || window.innerHeight))
+        form.viewWidth !== (view.clientWidth || window.innerWidth) ||
+        form.viewHeight !== (view.clientHeight || window.innerHeight)
       );
     },
 
@@ -335,7 +341,7 @@ var LibraryVirdalonPage = {
       // Pending only once it is asked for: a request that failed is made again by the next.
       queueMicrotask(function () {
         VW.paintPending = false;
-        if (VW.Unfitted()) VW.Fit();
+        if (VW.Unfitted(true)) VW.Fit();
         var painted = VW.Enter(function () {
           Module['_virdalon_web_paint']();
         });
@@ -348,11 +354,12 @@ var LibraryVirdalonPage = {
       VW.paintPending = true;
     },
 
-    // The clock's alarm. A timer set from inside a timer's callback would be held to 4 ms at
-    // the fifth level of nesting, so each one is set from a message task of its own. A hidden
-    // page sets none: the clock, woken once it shows again, takes the time between as a stall
-    // and goes on as after a pause (a timer that was already set fires in the meantime, at
-    // most, as the browser throttles it).
+    // The clock's alarm. A timer set from inside a timer's callback, at the fifth level of
+    // nesting, is held to 4 ms at least: one due sooner than that is set from a message task of
+    // its own; any other straight away, so that a wake-up is one task. A hidden page sets none:
+    // the clock, woken once it shows again, takes the time between as a stall and goes on as
+    // after a pause (a timer that was already set fires in the meantime, at most, as the browser
+    // throttles it).
     WakeAt: function (deadline) {
       var wake = VW.wake;
       if (wake.timer) clearTimeout(wake.timer);
@@ -364,26 +371,32 @@ var LibraryVirdalonPage = {
         wake.channel.port1.onmessage = VW.Arm;
         document.addEventListener('visibilitychange', VW.Arm);
       }
-      wake.channel.port2.postMessage(0);
+      VW.Arm(wake.firing);
     },
-    Arm: function () {
+    // `nested`: in the timer's callback, where a short wait would be held to 4 ms.
+    Arm: function (nested) {
       var wake = VW.wake;
       if (wake.deadline === null || wake.timer || document.hidden) return;
       var wait = Math.max(0, Math.ceil(wake.deadline - performance.now()));
-      wake.timer = setTimeout(VW.Fire, wait);
+      if (nested === true && wait < 4) wake.channel.port2.postMessage(0);
+      else wake.timer = setTimeout(VW.Fire, wait);
     },
     Fire: function () {
       var wake = VW.wake;
       wake.timer = 0;
       if (wake.deadline === null) return;
-      if (performance.now() < wake.deadline || document.hidden) {
-        wake.channel.port2.postMessage(0);
-        return;
+      wake.firing = true;
+      try {
+        if (performance.now() < wake.deadline || document.hidden) VW.Arm(true);
+        else {
+          wake.deadline = null;
+          VW.Enter(function () {
+            Module['_virdalon_web_wake']();
+          });
+        }
+      } finally {
+        wake.firing = false;
       }
-      wake.deadline = null;
-      VW.Enter(function () {
-        Module['_virdalon_web_wake']();
-      });
     },
 
     // The texts read for the graphic controls, a row of the form's for each line that they
