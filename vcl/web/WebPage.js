@@ -237,7 +237,6 @@ var LibraryVirdalonPage = {
       form.ctx.imageSmoothingEnabled = false;
       form.ctx.fillStyle = '#fff';
       form.ctx.fillRect(0, 0, canvasWidth, canvasHeight);
-      form.fresh = true;
       VW.Enter(function () {
         Module['_virdalon_web_invalidate_all']();
       });
@@ -725,60 +724,39 @@ var LibraryVirdalonPage = {
       VW.RequestPaint();
     },
 
-    // A paint's calls are recorded between its begin and end, then drawn where they change
-    // what the screen shows (Trimmed): a runner's step repaints its silhouettes, not its
-    // strip's white.
+    // A paint: its calls between its begin and end, clipped to the rectangles given, where
+    // they change what the screen shows (the program works that out: vcl/web/WebPeers.cpp).
     vw_paint_begin: function (form, rects, count) {
-      var area = [];
+      var f = VW.forms[form],
+        context = f.ctx;
+      VW.Save(context);
+      context.beginPath();
       for (var i = 0; i < count; ++i) {
         var r = (rects >> 2) + 4 * i;
-        area.push([HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]]);
+        VW.DeviceRect(f, context, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
       }
-      VW.forms[form].paint = {area: area, calls: []};
+      context.clip();
     },
 
     vw_paint_end: function (form) {
-      var f = VW.forms[form],
-        paint = f.paint;
-      f.paint = null;
-      var rects = VW.Trimmed(f, paint);
-      if (!rects.length) return;
-      var context = f.ctx;
-      VW.Save(context);
-      context.beginPath();
-      rects.forEach(function (r) {
-        VW.DeviceRect(f, context, r[0], r[1], r[2], r[3]);
-      });
-      context.clip();
-      paint.calls.forEach(function (call) {
-        VW[call[0]].apply(null, [f].concat(call.slice(1)));
-      });
-      VW.Restore(context);
+      VW.Restore(VW.forms[form].ctx);
     },
 
     vw_fill: function (form, left, top, right, bottom, rgb) {
-      VW.forms[form].paint.calls.push(['PaintFill', left, top, right, bottom, rgb]);
+      VW.PaintFill(VW.forms[form], left, top, right, bottom, rgb);
     },
     vw_draw: function (form, picture, sx, sy, width, height, x, y) {
-      VW.forms[form].paint.calls.push(['PaintDraw', picture, sx, sy, width, height, x, y]);
+      VW.PaintDraw(VW.forms[form], picture, sx, sy, width, height, x, y);
     },
     vw_text_out: function (form, x, y, text, file, px, bold, rgb) {
-      VW.forms[form].paint.calls.push([
-        'PaintText',
-        x,
-        y,
-        UTF8ToString(text),
-        UTF8ToString(file),
-        px,
-        bold,
-        rgb,
-      ]);
+      var line = UTF8ToString(text);
+      VW.PaintText(VW.forms[form], x, y, line, UTF8ToString(file), px, bold, rgb);
     },
     vw_clip: function (form, left, top, right, bottom) {
-      VW.forms[form].paint.calls.push(['PaintClip', left, top, right, bottom]);
+      VW.PaintClip(VW.forms[form], left, top, right, bottom);
     },
     vw_unclip: function (form) {
-      VW.forms[form].paint.calls.push(['PaintUnclip']);
+      VW.PaintUnclip(VW.forms[form]);
     },
 
     PaintFill: function (f, left, top, right, bottom, rgb) {
@@ -835,139 +813,6 @@ var LibraryVirdalonPage = {
 
     PaintUnclip: function (f) {
       VW.Restore(f.ctx);
-    },
-
-    // Where a paint changes what the screen shows, in rectangles of the form's pixels: its calls
-    // drawn first into the form's pixels as the page keeps them (`shown`), pictures and fills as
-    // they are, text as pixels unknown (`text`), which count as changed while they stand; the
-    // changed pixels of each painted rectangle bounded band by band. A canvas just made, all of
-    // its area.
-    Trimmed: function (form, paint) {
-      var width = form.width,
-        height = form.height,
-        size = width * height;
-      var whole = form.fresh || !form.shown || form.shown.length !== size;
-      if (!form.shown || form.shown.length !== size) {
-        form.shown = new Uint32Array(size);
-        form.next = new Uint32Array(size);
-        form.text = new Uint8Array(size);
-        form.nextText = new Uint8Array(size);
-      }
-      form.fresh = false;
-      var shown = form.shown,
-        next = form.next,
-        text = form.text,
-        nextText = form.nextText;
-      var area = paint.area
-        .map(function (r) {
-          return [
-            Math.max(0, r[0]),
-            Math.max(0, r[1]),
-            Math.min(width, r[2]),
-            Math.min(height, r[3]),
-          ];
-        })
-        .filter(function (r) {
-          return r[0] < r[2] && r[1] < r[3];
-        });
-      area.forEach(function (r) {
-        for (var y = r[1]; y < r[3]; ++y) {
-          next.set(shown.subarray(y * width + r[0], y * width + r[2]), y * width + r[0]);
-          nextText.fill(0, y * width + r[0], y * width + r[2]);
-        }
-      });
-      var clips = [];
-      // Each rectangle of the area within the clips, given to `each` as l, t, r, b.
-      var within = function (l, t, r, b, each) {
-        clips.forEach(function (c) {
-          l = Math.max(l, c[0]);
-          t = Math.max(t, c[1]);
-          r = Math.min(r, c[2]);
-          b = Math.min(b, c[3]);
-        });
-        area.forEach(function (a) {
-          var cl = Math.max(l, a[0]),
-            ct = Math.max(t, a[1]),
-            cr = Math.min(r, a[2]),
-            cb = Math.min(b, a[3]);
-          if (cl < cr && ct < cb) each(cl, ct, cr, cb);
-        });
-      };
-      paint.calls.forEach(function (call) {
-        var kind = call[0];
-        if (kind === 'PaintClip') {
-          clips.push(call.slice(1));
-        } else if (kind === 'PaintUnclip') {
-          clips.pop();
-        } else if (kind === 'PaintFill') {
-          var rgb = call[5];
-          within(call[1], call[2], call[3], call[4], function (l, t, r, b) {
-            for (var y = t; y < b; ++y) {
-              next.fill(rgb, y * width + l, y * width + r);
-              nextText.fill(0, y * width + l, y * width + r);
-            }
-          });
-        } else if (kind === 'PaintDraw') {
-          var source = VW.pictures[call[1]],
-            sx = call[2],
-            sy = call[3],
-            x = call[6],
-            y0 = call[7];
-          within(x, y0, x + call[4], y0 + call[5], function (l, t, r, b) {
-            for (var y = t; y < b; ++y) {
-              var from = (sy + y - y0) * source.width + sx - x;
-              next.set(source.pixels.subarray(from + l, from + r), y * width + l);
-              nextText.fill(0, y * width + l, y * width + r);
-            }
-          });
-        } else if (kind === 'PaintText') {
-          if (!VW.measure) VW.measure = document.createElement('canvas').getContext('2d');
-          VW.measure.font = VW.Font(VW.FaceFamily(call[4]), call[5], call[6]);
-          var metrics = VW.measure.measureText(call[3]);
-          var tall = Math.ceil(metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent);
-          // A glyph's ink may pass its advance by a pixel or two.
-          within(
-            call[1] - 2,
-            call[2] - 2,
-            call[1] + Math.ceil(metrics.width) + 2,
-            call[2] + tall + 2,
-            function (l, t, r, b) {
-              for (var y = t; y < b; ++y) nextText.fill(1, y * width + l, y * width + r);
-            },
-          );
-        }
-      });
-      var changed = [];
-      area.forEach(function (r) {
-        if (whole) {
-          changed.push(r);
-          return;
-        }
-        for (var top = r[1]; top < r[3]; top += 8) {
-          var bottom = Math.min(r[3], top + 8),
-            left = r[2],
-            right = r[0],
-            first = bottom,
-            last = top;
-          for (var y = top; y < bottom; ++y) {
-            for (var x = r[0], i = y * width + r[0]; x < r[2]; ++x, ++i) {
-              if (next[i] === shown[i] && !nextText[i] && !text[i]) continue;
-              if (x < left) left = x;
-              if (x >= right) right = x + 1;
-              if (y < first) first = y;
-              last = y + 1;
-            }
-          }
-          if (left < right) changed.push([left, first, right, last]);
-        }
-      });
-      area.forEach(function (r) {
-        for (var y = r[1]; y < r[3]; ++y) {
-          shown.set(next.subarray(y * width + r[0], y * width + r[2]), y * width + r[0]);
-          text.set(nextText.subarray(y * width + r[0], y * width + r[2]), y * width + r[0]);
-        }
-      });
-      return changed;
     },
 
     vw_wake_at: function (deadline) {
