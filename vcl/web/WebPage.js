@@ -215,8 +215,6 @@ var LibraryVirdalonPage = {
       form.ratio = ratio;
       form.viewWidth = width;
       form.viewHeight = height;
-      form.innerWidth = window.innerWidth;
-      form.innerHeight = window.innerHeight;
       var scaleX = deviceWidth / form.width,
         scaleY = deviceHeight / form.height;
       var canvasWidth = Math.round(boxWidth * ratio),
@@ -254,15 +252,15 @@ var LibraryVirdalonPage = {
       return near;
     },
     // Whether the view or the ratio changed since the board was last fitted. `quick`, for every
-    // paint: from what the window knows without a layout (reading the view's own size would
-    // bring one, or at least its check, into every wake-up).
+    // paint: the ratio alone, which not every browser says has changed; a new view always comes
+    // with a resize event (reading the view's size would bring a layout, or at least its check,
+    // into every wake-up).
     Unfitted: function (quick) {
       var form = VW.form,
         view = document.documentElement;
       if (!form) return false;
       if (form.ratio !== (window.devicePixelRatio || 1)) return true;
-      if (quick)
-        return form.innerWidth !== window.innerWidth || form.innerHeight !== window.innerHeight;
+      if (quick) return false;
       return (
         form.viewWidth !== (view.clientWidth || window.innerWidth) ||
         form.viewHeight !== (view.clientHeight || window.innerHeight)
@@ -724,39 +722,54 @@ var LibraryVirdalonPage = {
       VW.RequestPaint();
     },
 
-    // A paint: its calls between its begin and end, clipped to the rectangles given, where
-    // they change what the screen shows (the program works that out: vcl/web/WebPeers.cpp).
-    vw_paint_begin: function (form, rects, count) {
+    // A paint: its calls, clipped to the rectangles given, where they change what the screen
+    // shows (the program works that out: vcl/web/WebPeers.cpp). Each call is 9 ints: its kind,
+    // then its arguments (a text's and a face's as the addresses of their UTF-8).
+    vw_paint: function (form, rects, count, calls, length) {
       var f = VW.forms[form],
-        context = f.ctx;
+        context = f.ctx,
+        i;
       VW.Save(context);
       context.beginPath();
-      for (var i = 0; i < count; ++i) {
+      for (i = 0; i < count; ++i) {
         var r = (rects >> 2) + 4 * i;
         VW.DeviceRect(f, context, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
       }
       context.clip();
-    },
-
-    vw_paint_end: function (form) {
-      VW.Restore(VW.forms[form].ctx);
-    },
-
-    vw_fill: function (form, left, top, right, bottom, rgb) {
-      VW.PaintFill(VW.forms[form], left, top, right, bottom, rgb);
-    },
-    vw_draw: function (form, picture, sx, sy, width, height, x, y) {
-      VW.PaintDraw(VW.forms[form], picture, sx, sy, width, height, x, y);
-    },
-    vw_text_out: function (form, x, y, text, file, px, bold, rgb) {
-      var line = UTF8ToString(text);
-      VW.PaintText(VW.forms[form], x, y, line, UTF8ToString(file), px, bold, rgb);
-    },
-    vw_clip: function (form, left, top, right, bottom) {
-      VW.PaintClip(VW.forms[form], left, top, right, bottom);
-    },
-    vw_unclip: function (form) {
-      VW.PaintUnclip(VW.forms[form]);
+      for (i = 0; i < length; ++i) {
+        var c = (calls >> 2) + 9 * i,
+          a = HEAP32[c + 1],
+          b = HEAP32[c + 2],
+          d = HEAP32[c + 3],
+          e = HEAP32[c + 4];
+        switch (HEAP32[c]) {
+          case 0:
+            VW.PaintFill(f, a, b, d, e, HEAPU32[c + 5]);
+            break;
+          case 1:
+            VW.PaintDraw(f, a, b, d, e, HEAP32[c + 5], HEAP32[c + 6], HEAP32[c + 7]);
+            break;
+          case 2:
+            VW.PaintText(
+              f,
+              a,
+              b,
+              UTF8ToString(d),
+              UTF8ToString(e),
+              HEAP32[c + 5],
+              HEAP32[c + 6],
+              HEAPU32[c + 7],
+            );
+            break;
+          case 3:
+            VW.PaintClip(f, a, b, d, e);
+            break;
+          case 4:
+            VW.PaintUnclip(f);
+            break;
+        }
+      }
+      VW.Restore(context);
     },
 
     PaintFill: function (f, left, top, right, bottom, rgb) {
@@ -880,26 +893,8 @@ var LibraryVirdalonPage = {
   vw_request_paint: function () {
     return VW.Guard(VW.vw_request_paint, arguments);
   },
-  vw_paint_begin: function () {
-    return VW.Guard(VW.vw_paint_begin, arguments);
-  },
-  vw_paint_end: function () {
-    return VW.Guard(VW.vw_paint_end, arguments);
-  },
-  vw_fill: function () {
-    return VW.Guard(VW.vw_fill, arguments);
-  },
-  vw_draw: function () {
-    return VW.Guard(VW.vw_draw, arguments);
-  },
-  vw_text_out: function () {
-    return VW.Guard(VW.vw_text_out, arguments);
-  },
-  vw_clip: function () {
-    return VW.Guard(VW.vw_clip, arguments);
-  },
-  vw_unclip: function () {
-    return VW.Guard(VW.vw_unclip, arguments);
+  vw_paint: function () {
+    return VW.Guard(VW.vw_paint, arguments);
   },
   vw_wake_at: function () {
     return VW.Guard(VW.vw_wake_at, arguments);

@@ -228,9 +228,9 @@ class FormPeer : public ElementPeer<TFormPeer> {
     const std::vector<int>& rects = Trim(area);
     if (rects.empty()) return;
     try {
-      vw_paint_begin(Id(), rects.data(), int(rects.size() / 4));
+      FCalls.clear();
       for (const PaintOp& op : FOps) Replay(op);
-      vw_paint_end(Id());
+      vw_paint(Id(), rects.data(), int(rects.size() / 4), FCalls.data(), int(FCalls.size() / 9));
     } catch (...) {
       // Not drawn as kept: drawn whole with the next paint.
       FDirty.insert(FDirty.end(), area.begin(), area.end());
@@ -287,10 +287,14 @@ class FormPeer : public ElementPeer<TFormPeer> {
       const int w = r.Width();
       FNext.resize(std::size_t(w) * std::size_t(r.Height()));
       FNextText.assign(FNext.size(), 0);
-      for (int y = r.Top; y < r.Bottom; ++y)
+      // What no call covers stays as shown (a picture under it all, as a background, covers it).
+      const bool covered = std::any_of(FOps.begin(), FOps.end(), [&r](const PaintOp& op) {
+        return op.drawn && op.kind == PaintOp::Draw && (op.rect & r) == r;
+      });
+      for (int y = r.Top; y < r.Bottom && !covered; ++y)
         std::copy_n(&FShown[Index(r.Left, y)], w, &FNext[std::size_t((y - r.Top) * w)]);
       for (const PaintOp& op : FOps) {
-        if (op.kind == PaintOp::Clip || op.kind == PaintOp::Unclip) continue;
+        if (!op.drawn || op.kind == PaintOp::Clip || op.kind == PaintOp::Unclip) continue;
         const TRect c = op.rect & r;
         if (c.Empty()) continue;
         for (int y = c.Top; y < c.Bottom; ++y) {
@@ -350,24 +354,31 @@ class FormPeer : public ElementPeer<TFormPeer> {
     return std::size_t(y) * std::size_t(FClient.Width()) + std::size_t(x);
   }
 
+  // The call for the page (vw_paint): its kind, then its arguments.
   void Replay(const PaintOp& op) {
     if (!op.drawn) return;
+    const TRect& r = op.rect;
+    const auto address = [](const char* text) {
+      return std::int32_t(reinterpret_cast<std::uintptr_t>(text));
+    };
+    const auto rgb = std::int32_t(op.rgb);
     switch (op.kind) {
       case PaintOp::Fill:
-        vw_fill(Id(), op.rect.Left, op.rect.Top, op.rect.Right, op.rect.Bottom, op.rgb);
+        FCalls.insert(FCalls.end(), {0, r.Left, r.Top, r.Right, r.Bottom, rgb, 0, 0, 0});
         break;
       case PaintOp::Draw:
-        vw_draw(Id(), PictureId(op.picture), op.rect.Left - op.origin.X, op.rect.Top - op.origin.Y,
-                op.rect.Width(), op.rect.Height(), op.rect.Left, op.rect.Top);
+        FCalls.insert(FCalls.end(), {1, PictureId(op.picture), r.Left - op.origin.X,
+                                     r.Top - op.origin.Y, r.Width(), r.Height(), r.Left, r.Top, 0});
         break;
       case PaintOp::Text:
-        vw_text_out(Id(), op.at.X, op.at.Y, op.text.c_str(), op.face, op.px, op.bold, op.rgb);
+        FCalls.insert(FCalls.end(), {2, op.at.X, op.at.Y, address(op.text.c_str()),
+                                     address(op.face), op.px, op.bold, rgb, 0});
         break;
       case PaintOp::Clip:
-        vw_clip(Id(), op.rect.Left, op.rect.Top, op.rect.Right, op.rect.Bottom);
+        FCalls.insert(FCalls.end(), {3, r.Left, r.Top, r.Right, r.Bottom, 0, 0, 0, 0});
         break;
       case PaintOp::Unclip:
-        vw_unclip(Id());
+        FCalls.insert(FCalls.end(), {4, 0, 0, 0, 0, 0, 0, 0, 0});
         break;
     }
   }
@@ -381,7 +392,8 @@ class FormPeer : public ElementPeer<TFormPeer> {
   std::vector<std::uint32_t> FShown, FNext;
   std::vector<std::uint8_t> FText, FNextText;
   std::vector<int> FChanged;
-  bool FWhole = true;  // the canvas shows nothing drawn yet
+  std::vector<std::int32_t> FCalls;  // what the page draws of them
+  bool FWhole = true;                // the canvas shows nothing drawn yet
 };
 
 }  // namespace
