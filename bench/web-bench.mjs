@@ -9,8 +9,8 @@
 // races against race-sim's replay of their press times; the lateness of each wake-up against the
 // earliest due time it served; the stretch of each lane's race (its wall time over the sum of its
 // paces); paints and the area repainted per wake-up. Of both: the CPU of the engine's renderer
-// (the process that runs the page) and of the rest of the browser, and the game's ratio to the
-// floor round by round. And, over fresh loads of the shipped page, the time from navigation to
+// (the process that runs the page), of its main thread alone, and of the rest of the browser,
+// and the game's ratio to the floor round by round. And, over fresh loads of the shipped page, the time from navigation to
 // its first frame. Each engine runs in a process of its own (the harness serves one engine).
 import {spawn} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -76,17 +76,27 @@ function cpuTicks(pid) {
     return 0;
   }
 }
+// The same of a process's main thread alone: where the page's script, its paints and its
+// timers run, in every engine.
+const mainTicks = (pid) => cpuTicks(`${pid}/task/${pid}`);
 // Starts a meter of the engine's CPU; its `stop()` gives each part's share of one core, in %.
 function meter(game, engine) {
   const pids = processes(game, engine);
-  const sum = (list) => list.reduce((total, pid) => total + cpuTicks(pid), 0);
-  const before = {renderer: sum(pids.renderer), rest: sum(pids.rest), wall: performance.now()};
+  const sum = (list, ticks = cpuTicks) => list.reduce((total, pid) => total + ticks(pid), 0);
+  const before = {
+    renderer: sum(pids.renderer),
+    main: sum(pids.renderer, mainTicks),
+    rest: sum(pids.rest),
+    wall: performance.now(),
+  };
   return () => {
     const wallS = (performance.now() - before.wall) / 1000;
     const share = (ticks) => (ticks / 100 / wallS) * 100;
+    const given = pids.renderer.length > 0;
     return {
       wallS,
-      renderer: pids.renderer.length ? share(sum(pids.renderer) - before.renderer) : NaN,
+      renderer: given ? share(sum(pids.renderer) - before.renderer) : NaN,
+      main: given ? share(sum(pids.renderer, mainTicks) - before.main) : NaN,
       rest: share(sum(pids.rest) - before.rest),
     };
   };
@@ -315,6 +325,8 @@ async function oneEngine(engine) {
     stretch: median(stretches),
     stretchMax: Math.max(...stretches),
     renderer: sessions.map((s) => s.cpu.renderer),
+    main: sessions.map((s) => s.cpu.main),
+    floorMain: floors.map((s) => s.cpu.main),
     rest: sessions.map((s) => s.cpu.rest),
     floorRenderer: floors.map((s) => s.cpu.renderer),
     floorRest: floors.map((s) => s.cpu.rest),
@@ -393,6 +405,12 @@ row('renderer CPU, the game', (r) =>
 );
 row('renderer CPU, the floor', (r) =>
   r.floorRenderer.every(Number.isFinite) ? pct(r.floorRenderer) : 'not given by the engine',
+);
+row('  its main thread, game', (r) =>
+  r.main.every(Number.isFinite) ? pct(r.main) : 'not given by the engine',
+);
+row('  its main thread, floor', (r) =>
+  r.floorMain.every(Number.isFinite) ? pct(r.floorMain) : 'not given by the engine',
 );
 row('game / floor, renderer', (r) =>
   r.ratios.every(Number.isFinite) ? r.ratios.map((v) => f(v, 2)).join(' / ') : 'n/a',

@@ -30,17 +30,15 @@ void vw_close(int id);
 void vw_control_text(std::uintptr_t key, const char* name, const char* text, int left, int top,
                      int width, int height);
 
-// Painting a form's canvas (`form` its element id), clipped to the rectangles between begin and
-// end.
+// Painting a form's canvas (`form` its element id): `calls` are `length` calls of 9 ints each,
+// drawn clipped to `count` rectangles: a kind, then its arguments, unused ones 0:
+//   0 fill         left, top, right, bottom, rgb
+//   1 draw         picture, sourceX, sourceY, width, height, x, y
+//   2 text         x, y, text, faceFile (as addresses of UTF-8), px, bold, rgb
+//   3 clip         left, top, right, bottom (narrows the calls that follow)
+//   4 unclip       (the last clip's end)
 void vw_request_paint();
-void vw_paint_begin(int form, const int* rects, int count);
-void vw_paint_end(int form);
-void vw_fill(int form, int left, int top, int right, int bottom, std::uint32_t rgb);
-void vw_draw(int form, int picture, int sourceX, int sourceY, int width, int height, int x, int y);
-void vw_text_out(int form, int x, int y, const char* text, const char* faceFile, int px, int bold,
-                 std::uint32_t rgb);
-void vw_clip(int form, int left, int top, int right, int bottom);
-void vw_unclip(int form);
+void vw_paint(int form, const int* rects, int count, const std::int32_t* calls, int length);
 
 // Wakes the clock (virdalon_web_wake) once performance.now() reaches `deadline` ms; < 0: never.
 void vw_wake_at(double deadline);

@@ -14,7 +14,7 @@ var LibraryVirdalonPage = {
     measure: null, // a context that only measures text
     saves: [], // the contexts whose states were saved and not yet restored
     paintPending: false,
-    wake: {deadline: null, timer: 0, channel: null},
+    wake: {deadline: null, timer: 0, channel: null, firing: false},
     painted: false,
 
     Hook: function () {
@@ -235,7 +235,6 @@ var LibraryVirdalonPage = {
       form.ctx.imageSmoothingEnabled = false;
       form.ctx.fillStyle = '#fff';
       form.ctx.fillRect(0, 0, canvasWidth, canvasHeight);
-      form.fresh = true;
       VW.Enter(function () {
         Module['_virdalon_web_invalidate_all']();
       });
@@ -252,15 +251,19 @@ var LibraryVirdalonPage = {
       }
       return near;
     },
-    // Whether the view or the ratio changed since the board was last fitted.
-    Unfitted: function () {
+    // Whether the view or the ratio changed since the board was last fitted. `quick`, for every
+    // paint: the ratio alone, which not every browser says has changed; a new view always comes
+    // with a resize event (reading the view's size would bring a layout, or at least its check,
+    // into every wake-up).
+    Unfitted: function (quick) {
       var form = VW.form,
         view = document.documentElement;
+      if (!form) return false;
+      if (form.ratio !== (window.devicePixelRatio || 1)) return true;
+      if (quick) return false;
       return (
-        form &&
-        (form.ratio !== (window.devicePixelRatio || 1) ||
-          form.viewWidth !== (view.clientWidth || window.innerWidth) ||
-          form.viewHeight !== (view.clientHeight || window.innerHeight))
+        form.viewWidth !== (view.clientWidth || window.innerWidth) ||
+        form.viewHeight !== (view.clientHeight || window.innerHeight)
       );
     },
 
@@ -335,7 +338,7 @@ var LibraryVirdalonPage = {
       // Pending only once it is asked for: a request that failed is made again by the next.
       queueMicrotask(function () {
         VW.paintPending = false;
-        if (VW.Unfitted()) VW.Fit();
+        if (VW.Unfitted(true)) VW.Fit();
         var painted = VW.Enter(function () {
           Module['_virdalon_web_paint']();
         });
@@ -348,11 +351,12 @@ var LibraryVirdalonPage = {
       VW.paintPending = true;
     },
 
-    // The clock's alarm. A timer set from inside a timer's callback would be held to 4 ms at
-    // the fifth level of nesting, so each one is set from a message task of its own. A hidden
-    // page sets none: the clock, woken once it shows again, takes the time between as a stall
-    // and goes on as after a pause (a timer that was already set fires in the meantime, at
-    // most, as the browser throttles it).
+    // The clock's alarm. A timer set from inside a timer's callback, at the fifth level of
+    // nesting, is held to 4 ms at least: one due sooner than that is set from a message task of
+    // its own; any other straight away, so that a wake-up is one task. A hidden page sets none:
+    // the clock, woken once it shows again, takes the time between as a stall and goes on as
+    // after a pause (a timer that was already set fires in the meantime, at most, as the browser
+    // throttles it).
     WakeAt: function (deadline) {
       var wake = VW.wake;
       if (wake.timer) clearTimeout(wake.timer);
@@ -364,26 +368,32 @@ var LibraryVirdalonPage = {
         wake.channel.port1.onmessage = VW.Arm;
         document.addEventListener('visibilitychange', VW.Arm);
       }
-      wake.channel.port2.postMessage(0);
+      VW.Arm(wake.firing);
     },
-    Arm: function () {
+    // `nested`: in the timer's callback, where a short wait would be held to 4 ms.
+    Arm: function (nested) {
       var wake = VW.wake;
       if (wake.deadline === null || wake.timer || document.hidden) return;
       var wait = Math.max(0, Math.ceil(wake.deadline - performance.now()));
-      wake.timer = setTimeout(VW.Fire, wait);
+      if (nested === true && wait < 4) wake.channel.port2.postMessage(0);
+      else wake.timer = setTimeout(VW.Fire, wait);
     },
     Fire: function () {
       var wake = VW.wake;
       wake.timer = 0;
       if (wake.deadline === null) return;
-      if (performance.now() < wake.deadline || document.hidden) {
-        wake.channel.port2.postMessage(0);
-        return;
+      wake.firing = true;
+      try {
+        if (performance.now() < wake.deadline || document.hidden) VW.Arm(true);
+        else {
+          wake.deadline = null;
+          VW.Enter(function () {
+            Module['_virdalon_web_wake']();
+          });
+        }
+      } finally {
+        wake.firing = false;
       }
-      wake.deadline = null;
-      VW.Enter(function () {
-        Module['_virdalon_web_wake']();
-      });
     },
 
     // The texts read for the graphic controls, a row of the form's for each line that they
@@ -712,60 +722,54 @@ var LibraryVirdalonPage = {
       VW.RequestPaint();
     },
 
-    // A paint's calls are recorded between its begin and end, then drawn where they change
-    // what the screen shows (Trimmed): a runner's step repaints its silhouettes, not its
-    // strip's white.
-    vw_paint_begin: function (form, rects, count) {
-      var area = [];
-      for (var i = 0; i < count; ++i) {
-        var r = (rects >> 2) + 4 * i;
-        area.push([HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]]);
-      }
-      VW.forms[form].paint = {area: area, calls: []};
-    },
-
-    vw_paint_end: function (form) {
+    // A paint: its calls, clipped to the rectangles given, where they change what the screen
+    // shows (the program works that out: vcl/web/WebPeers.cpp). Each call is 9 ints: its kind,
+    // then its arguments (a text's and a face's as the addresses of their UTF-8).
+    vw_paint: function (form, rects, count, calls, length) {
       var f = VW.forms[form],
-        paint = f.paint;
-      f.paint = null;
-      var rects = VW.Trimmed(f, paint);
-      if (!rects.length) return;
-      var context = f.ctx;
+        context = f.ctx,
+        i;
       VW.Save(context);
       context.beginPath();
-      rects.forEach(function (r) {
-        VW.DeviceRect(f, context, r[0], r[1], r[2], r[3]);
-      });
+      for (i = 0; i < count; ++i) {
+        var r = (rects >> 2) + 4 * i;
+        VW.DeviceRect(f, context, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+      }
       context.clip();
-      paint.calls.forEach(function (call) {
-        VW[call[0]].apply(null, [f].concat(call.slice(1)));
-      });
+      for (i = 0; i < length; ++i) {
+        var c = (calls >> 2) + 9 * i,
+          a = HEAP32[c + 1],
+          b = HEAP32[c + 2],
+          d = HEAP32[c + 3],
+          e = HEAP32[c + 4];
+        switch (HEAP32[c]) {
+          case 0:
+            VW.PaintFill(f, a, b, d, e, HEAPU32[c + 5]);
+            break;
+          case 1:
+            VW.PaintDraw(f, a, b, d, e, HEAP32[c + 5], HEAP32[c + 6], HEAP32[c + 7]);
+            break;
+          case 2:
+            VW.PaintText(
+              f,
+              a,
+              b,
+              UTF8ToString(d),
+              UTF8ToString(e),
+              HEAP32[c + 5],
+              HEAP32[c + 6],
+              HEAPU32[c + 7],
+            );
+            break;
+          case 3:
+            VW.PaintClip(f, a, b, d, e);
+            break;
+          case 4:
+            VW.PaintUnclip(f);
+            break;
+        }
+      }
       VW.Restore(context);
-    },
-
-    vw_fill: function (form, left, top, right, bottom, rgb) {
-      VW.forms[form].paint.calls.push(['PaintFill', left, top, right, bottom, rgb]);
-    },
-    vw_draw: function (form, picture, sx, sy, width, height, x, y) {
-      VW.forms[form].paint.calls.push(['PaintDraw', picture, sx, sy, width, height, x, y]);
-    },
-    vw_text_out: function (form, x, y, text, file, px, bold, rgb) {
-      VW.forms[form].paint.calls.push([
-        'PaintText',
-        x,
-        y,
-        UTF8ToString(text),
-        UTF8ToString(file),
-        px,
-        bold,
-        rgb,
-      ]);
-    },
-    vw_clip: function (form, left, top, right, bottom) {
-      VW.forms[form].paint.calls.push(['PaintClip', left, top, right, bottom]);
-    },
-    vw_unclip: function (form) {
-      VW.forms[form].paint.calls.push(['PaintUnclip']);
     },
 
     PaintFill: function (f, left, top, right, bottom, rgb) {
@@ -822,139 +826,6 @@ var LibraryVirdalonPage = {
 
     PaintUnclip: function (f) {
       VW.Restore(f.ctx);
-    },
-
-    // Where a paint changes what the screen shows, in rectangles of the form's pixels: its calls
-    // drawn first into the form's pixels as the page keeps them (`shown`), pictures and fills as
-    // they are, text as pixels unknown (`text`), which count as changed while they stand; the
-    // changed pixels of each painted rectangle bounded band by band. A canvas just made, all of
-    // its area.
-    Trimmed: function (form, paint) {
-      var width = form.width,
-        height = form.height,
-        size = width * height;
-      var whole = form.fresh || !form.shown || form.shown.length !== size;
-      if (!form.shown || form.shown.length !== size) {
-        form.shown = new Uint32Array(size);
-        form.next = new Uint32Array(size);
-        form.text = new Uint8Array(size);
-        form.nextText = new Uint8Array(size);
-      }
-      form.fresh = false;
-      var shown = form.shown,
-        next = form.next,
-        text = form.text,
-        nextText = form.nextText;
-      var area = paint.area
-        .map(function (r) {
-          return [
-            Math.max(0, r[0]),
-            Math.max(0, r[1]),
-            Math.min(width, r[2]),
-            Math.min(height, r[3]),
-          ];
-        })
-        .filter(function (r) {
-          return r[0] < r[2] && r[1] < r[3];
-        });
-      area.forEach(function (r) {
-        for (var y = r[1]; y < r[3]; ++y) {
-          next.set(shown.subarray(y * width + r[0], y * width + r[2]), y * width + r[0]);
-          nextText.fill(0, y * width + r[0], y * width + r[2]);
-        }
-      });
-      var clips = [];
-      // Each rectangle of the area within the clips, given to `each` as l, t, r, b.
-      var within = function (l, t, r, b, each) {
-        clips.forEach(function (c) {
-          l = Math.max(l, c[0]);
-          t = Math.max(t, c[1]);
-          r = Math.min(r, c[2]);
-          b = Math.min(b, c[3]);
-        });
-        area.forEach(function (a) {
-          var cl = Math.max(l, a[0]),
-            ct = Math.max(t, a[1]),
-            cr = Math.min(r, a[2]),
-            cb = Math.min(b, a[3]);
-          if (cl < cr && ct < cb) each(cl, ct, cr, cb);
-        });
-      };
-      paint.calls.forEach(function (call) {
-        var kind = call[0];
-        if (kind === 'PaintClip') {
-          clips.push(call.slice(1));
-        } else if (kind === 'PaintUnclip') {
-          clips.pop();
-        } else if (kind === 'PaintFill') {
-          var rgb = call[5];
-          within(call[1], call[2], call[3], call[4], function (l, t, r, b) {
-            for (var y = t; y < b; ++y) {
-              next.fill(rgb, y * width + l, y * width + r);
-              nextText.fill(0, y * width + l, y * width + r);
-            }
-          });
-        } else if (kind === 'PaintDraw') {
-          var source = VW.pictures[call[1]],
-            sx = call[2],
-            sy = call[3],
-            x = call[6],
-            y0 = call[7];
-          within(x, y0, x + call[4], y0 + call[5], function (l, t, r, b) {
-            for (var y = t; y < b; ++y) {
-              var from = (sy + y - y0) * source.width + sx - x;
-              next.set(source.pixels.subarray(from + l, from + r), y * width + l);
-              nextText.fill(0, y * width + l, y * width + r);
-            }
-          });
-        } else if (kind === 'PaintText') {
-          if (!VW.measure) VW.measure = document.createElement('canvas').getContext('2d');
-          VW.measure.font = VW.Font(VW.FaceFamily(call[4]), call[5], call[6]);
-          var metrics = VW.measure.measureText(call[3]);
-          var tall = Math.ceil(metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent);
-          // A glyph's ink may pass its advance by a pixel or two.
-          within(
-            call[1] - 2,
-            call[2] - 2,
-            call[1] + Math.ceil(metrics.width) + 2,
-            call[2] + tall + 2,
-            function (l, t, r, b) {
-              for (var y = t; y < b; ++y) nextText.fill(1, y * width + l, y * width + r);
-            },
-          );
-        }
-      });
-      var changed = [];
-      area.forEach(function (r) {
-        if (whole) {
-          changed.push(r);
-          return;
-        }
-        for (var top = r[1]; top < r[3]; top += 8) {
-          var bottom = Math.min(r[3], top + 8),
-            left = r[2],
-            right = r[0],
-            first = bottom,
-            last = top;
-          for (var y = top; y < bottom; ++y) {
-            for (var x = r[0], i = y * width + r[0]; x < r[2]; ++x, ++i) {
-              if (next[i] === shown[i] && !nextText[i] && !text[i]) continue;
-              if (x < left) left = x;
-              if (x >= right) right = x + 1;
-              if (y < first) first = y;
-              last = y + 1;
-            }
-          }
-          if (left < right) changed.push([left, first, right, last]);
-        }
-      });
-      area.forEach(function (r) {
-        for (var y = r[1]; y < r[3]; ++y) {
-          shown.set(next.subarray(y * width + r[0], y * width + r[2]), y * width + r[0]);
-          text.set(nextText.subarray(y * width + r[0], y * width + r[2]), y * width + r[0]);
-        }
-      });
-      return changed;
     },
 
     vw_wake_at: function (deadline) {
@@ -1022,26 +893,8 @@ var LibraryVirdalonPage = {
   vw_request_paint: function () {
     return VW.Guard(VW.vw_request_paint, arguments);
   },
-  vw_paint_begin: function () {
-    return VW.Guard(VW.vw_paint_begin, arguments);
-  },
-  vw_paint_end: function () {
-    return VW.Guard(VW.vw_paint_end, arguments);
-  },
-  vw_fill: function () {
-    return VW.Guard(VW.vw_fill, arguments);
-  },
-  vw_draw: function () {
-    return VW.Guard(VW.vw_draw, arguments);
-  },
-  vw_text_out: function () {
-    return VW.Guard(VW.vw_text_out, arguments);
-  },
-  vw_clip: function () {
-    return VW.Guard(VW.vw_clip, arguments);
-  },
-  vw_unclip: function () {
-    return VW.Guard(VW.vw_unclip, arguments);
+  vw_paint: function () {
+    return VW.Guard(VW.vw_paint, arguments);
   },
   vw_wake_at: function () {
     return VW.Guard(VW.vw_wake_at, arguments);
