@@ -64,6 +64,7 @@ Outcome Paint(PaintTrimmer& trim, const TRegion& area, const Scene& scene,
   Recorder recorder(trim.Ops(), Measure);
   scene(recorder);
   const std::vector<int>& rects = trim.Trim(area, client);
+  EXPECT_EQ(rects.size() % 4, 0u) << "rectangles are four numbers each";
   Outcome out;
   for (std::size_t i = 0; i + 3 < rects.size(); i += 4)
     out.changed.push_back({rects[i], rects[i + 1], rects[i + 2], rects[i + 3]});
@@ -81,6 +82,11 @@ struct Case {
   std::vector<bool> drawn;
   TRect client = Client;  // the form's size at the second paint
 };
+
+// By its name, in the cases' names and in what a failure prints.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class TrimTest : public ::testing::TestWithParam<Case> {};
 

@@ -100,18 +100,20 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
     const int w = r.Width();
     FNext.resize(std::size_t(w) * std::size_t(r.Height()));
     FNextText.assign(FNext.size(), 0);
+    // Where row y of the rectangle starts in FNext.
+    const auto line = [&r, w](int y) { return std::size_t(y - r.Top) * std::size_t(w); };
     // What no call covers stays as shown (a picture under it all, as a background, covers it).
     const bool covered = std::any_of(FOps.begin(), FOps.end(), [&r](const PaintOp& op) {
       return op.drawn && op.kind == PaintOp::Draw && (op.rect & r) == r;
     });
     for (int y = r.Top; y < r.Bottom && !covered; ++y)
-      std::copy_n(&FShown[Index(r.Left, y)], w, &FNext[std::size_t((y - r.Top) * w)]);
+      std::copy_n(&FShown[Index(r.Left, y)], w, &FNext[line(y)]);
     for (const PaintOp& op : FOps) {
       if (!op.drawn || op.kind == PaintOp::Clip || op.kind == PaintOp::Unclip) continue;
       const TRect c = op.rect & r;
       if (c.Empty()) continue;
       for (int y = c.Top; y < c.Bottom; ++y) {
-        const std::size_t at = std::size_t((y - r.Top) * w + (c.Left - r.Left));
+        const std::size_t at = line(y) + std::size_t(c.Left - r.Left);
         std::uint32_t* row = &FNext[at];
         std::uint8_t* text = &FNextText[at];
         const std::size_t n = std::size_t(c.Width());
@@ -136,8 +138,8 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
       for (int y = top; y < bottom; ++y) {
         std::uint32_t* shown = &FShown[Index(r.Left, y)];
         std::uint8_t* was = &FText[Index(r.Left, y)];
-        const std::uint32_t* next = &FNext[std::size_t((y - r.Top) * w)];
-        const std::uint8_t* text = &FNextText[std::size_t((y - r.Top) * w)];
+        const std::uint32_t* next = &FNext[line(y)];
+        const std::uint8_t* text = &FNextText[line(y)];
         for (int i = 0; i < w; ++i) {
           if (next[i] == shown[i] && !text[i] && !was[i]) continue;
           band = {std::min(band.Left, r.Left + i), std::min(band.Top, y),
