@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "PaintTrim.h"
 #include "WebInternals.h"
 #include "WebPage.h"
 #include "vcl/ExtCtrls.h"
@@ -23,64 +24,6 @@ int PictureId(const TPicture& picture) {
   if (added) it->second.second = vw_picture(picture.Pixels(), picture.Width(), picture.Height());
   return it->second.second;
 }
-
-// A paint's calls, as the form's graphic controls make them: recorded, so that only what
-// changes the screen is drawn (FormPeer::Trim).
-struct PaintOp {
-  enum Kind { Fill, Draw, Text, Clip, Unclip } kind = Fill;
-  TRect
-      rect;  // what it covers: the fill's, the picture's part where drawn, the text's box, the clip
-  std::uint32_t rgb = 0;  // a fill's or text's
-  TPicture picture;       // a picture's, and where its top left stands
-  TPoint origin;
-  String text;  // a text's, at the top left of its line, in its face
-  TPoint at;
-  const char* face = "";
-  int px = 0, bold = 0;
-  bool drawn = true;  // false where later pictures cover it, or where nothing changes
-};
-
-class Recorder : public TCanvas {
- public:
-  explicit Recorder(std::vector<PaintOp>& ops) : FOps(ops) {}
-  void FillRect(const TRect& rect, TColor color) override {
-    PaintOp& op = Add(PaintOp::Fill, rect);
-    op.rgb = ToRgb(color);
-  }
-  void Draw(int x, int y, const TPicture& picture, const TRect& source) override {
-    if (picture.Empty()) return;
-    TRect part = source & TRect::Bounds(0, 0, picture.Width(), picture.Height());
-    if (part.Empty()) return;
-    PaintOp& op =
-        Add(PaintOp::Draw, TRect::Bounds(x + part.Left - source.Left, y + part.Top - source.Top,
-                                         part.Width(), part.Height()));
-    op.picture = picture;
-    op.origin = {x - source.Left, y - source.Top};
-  }
-  void TextOut(int x, int y, const String& text, const TFont& font) override {
-    int size[2] = {0, 0};
-    vw_text_extent(text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold, size);
-    // The extent is rounded, and a glyph's ink may pass its advance by a pixel or two.
-    PaintOp& op = Add(PaintOp::Text, {x - 2, y - 2, x + size[0] + 3, y + size[1] + 3});
-    op.rgb = ToRgb(font.Color);
-    op.text = text;
-    op.at = {x, y};
-    op.face = FaceFile(font);
-    op.px = font.PixelHeight();
-    op.bold = font.Bold;
-  }
-  void IntersectClip(const TRect& rect) override { Add(PaintOp::Clip, rect); }
-  void RestoreClip() override { Add(PaintOp::Unclip, {}); }
-
- private:
-  PaintOp& Add(PaintOp::Kind kind, const TRect& rect) {
-    PaintOp& op = FOps.emplace_back();
-    op.kind = kind;
-    op.rect = rect;
-    return op;
-  }
-  std::vector<PaintOp>& FOps;
-};
 
 // Rectangles that do not overlap, covering the ones given: those that meet become one.
 TRegion Disjoint(const std::vector<TRect>& rects) {
@@ -215,145 +158,36 @@ class FormPeer : public ElementPeer<TFormPeer> {
 
   // The canvas was made anew (a new size of its pixels): it shows none of what was drawn.
   void InvalidateAll() {
-    FWhole = true;
+    FTrim.InvalidateAll();
     Invalidate(FClient);
   }
   void Paint() {
     if (FDirty.empty()) return;
     TRegion area = Disjoint(FDirty);
     FDirty.clear();
-    FOps.clear();
-    Recorder recorder(FOps);
+    std::vector<PaintOp>& ops = FTrim.Ops();
+    ops.clear();
+    Recorder recorder(ops, [](const String& text, const TFont& font) {
+      int size[2] = {0, 0};
+      vw_text_extent(text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold, size);
+      return TSize{size[0], size[1]};
+    });
     FForm.PaintArea(recorder, area);
-    const std::vector<int>& rects = Trim(area);
+    const std::vector<int>& rects = FTrim.Trim(area, FClient);
     if (rects.empty()) return;
     try {
       FCalls.clear();
-      for (const PaintOp& op : FOps) Replay(op);
+      for (const PaintOp& op : ops) Replay(op);
       vw_paint(Id(), rects.data(), int(rects.size() / 4), FCalls.data(), int(FCalls.size() / 9));
     } catch (...) {
       // Not drawn as kept: drawn whole with the next paint.
       FDirty.insert(FDirty.end(), area.begin(), area.end());
-      FWhole = true;
+      FTrim.InvalidateAll();
       throw;
     }
   }
 
  private:
-  // Where the paint's calls change what the screen shows, as rectangles (left, top, right,
-  // bottom) of the form's pixels: the calls drawn first into the form's pixels as the page
-  // keeps them (`FShown`), pictures and fills as they are, text as pixels unknown (`FText`),
-  // which count as changed while they stand; the changed pixels of each painted rectangle
-  // bounded in bands of 8 rows. A canvas made anew, all of the area. Calls that a later picture
-  // covers (pictures are opaque), or that meet no change, are not drawn.
-  const std::vector<int>& Trim(const TRegion& area) {
-    const int width = FClient.Width(), height = FClient.Height();
-    const std::size_t size = std::size_t(width) * std::size_t(height);
-    if (FShown.size() != size) {
-      FShown.assign(size, 0);
-      FText.assign(size, 0);
-      FWhole = true;
-    }
-    // Each call's rectangle within the clips in force.
-    std::vector<TRect> clips;
-    TRect clip = FClient;
-    for (std::size_t i = 0; i < FOps.size(); ++i) {
-      PaintOp& op = FOps[i];
-      if (op.kind == PaintOp::Clip) {
-        clips.push_back(clip);
-        clip = clip & op.rect;
-        continue;
-      }
-      if (op.kind == PaintOp::Unclip) {
-        if (!clips.empty()) {
-          clip = clips.back();
-          clips.pop_back();
-        }
-        continue;
-      }
-      op.rect = op.rect & clip;
-      if (op.kind != PaintOp::Draw) continue;
-      for (std::size_t j = 0; j < i; ++j) {
-        PaintOp& below = FOps[j];
-        if ((below.kind == PaintOp::Fill || below.kind == PaintOp::Draw) &&
-            (below.rect & op.rect) == below.rect)
-          below.drawn = false;
-      }
-    }
-    FChanged.clear();
-    for (const TRect& part : area) {
-      const TRect r = part & FClient;
-      if (r.Empty()) continue;
-      const int w = r.Width();
-      FNext.resize(std::size_t(w) * std::size_t(r.Height()));
-      FNextText.assign(FNext.size(), 0);
-      // What no call covers stays as shown (a picture under it all, as a background, covers it).
-      const bool covered = std::any_of(FOps.begin(), FOps.end(), [&r](const PaintOp& op) {
-        return op.drawn && op.kind == PaintOp::Draw && (op.rect & r) == r;
-      });
-      for (int y = r.Top; y < r.Bottom && !covered; ++y)
-        std::copy_n(&FShown[Index(r.Left, y)], w, &FNext[std::size_t((y - r.Top) * w)]);
-      for (const PaintOp& op : FOps) {
-        if (!op.drawn || op.kind == PaintOp::Clip || op.kind == PaintOp::Unclip) continue;
-        const TRect c = op.rect & r;
-        if (c.Empty()) continue;
-        for (int y = c.Top; y < c.Bottom; ++y) {
-          const std::size_t at = std::size_t((y - r.Top) * w + (c.Left - r.Left));
-          std::uint32_t* row = &FNext[at];
-          std::uint8_t* text = &FNextText[at];
-          const std::size_t n = std::size_t(c.Width());
-          if (op.kind == PaintOp::Fill) {
-            std::fill_n(row, n, 0xFF000000u | op.rgb);
-            std::fill_n(text, n, 0);
-          } else if (op.kind == PaintOp::Draw) {
-            std::copy_n(
-                &op.picture
-                     .Pixels()[std::size_t(y - op.origin.Y) * std::size_t(op.picture.Width()) +
-                               std::size_t(c.Left - op.origin.X)],
-                n, row);
-            std::fill_n(text, n, 0);
-          } else {
-            std::fill_n(text, n, 1);
-          }
-        }
-      }
-      if (FWhole) FChanged.insert(FChanged.end(), {r.Left, r.Top, r.Right, r.Bottom});
-      for (int top = r.Top; top < r.Bottom; top += 8) {
-        const int bottom = std::min(r.Bottom, top + 8);
-        TRect band{r.Right, bottom, r.Left, top};
-        for (int y = top; y < bottom; ++y) {
-          std::uint32_t* shown = &FShown[Index(r.Left, y)];
-          std::uint8_t* was = &FText[Index(r.Left, y)];
-          const std::uint32_t* next = &FNext[std::size_t((y - r.Top) * w)];
-          const std::uint8_t* text = &FNextText[std::size_t((y - r.Top) * w)];
-          for (int i = 0; i < w; ++i) {
-            if (next[i] == shown[i] && !text[i] && !was[i]) continue;
-            band = {std::min(band.Left, r.Left + i), std::min(band.Top, y),
-                    std::max(band.Right, r.Left + i + 1), y + 1};
-            shown[i] = next[i];
-            was[i] = text[i];
-          }
-        }
-        if (!FWhole && !band.Empty())
-          FChanged.insert(FChanged.end(), {band.Left, band.Top, band.Right, band.Bottom});
-      }
-    }
-    FWhole = false;
-    // What meets no change is not drawn.
-    for (PaintOp& op : FOps) {
-      if (!op.drawn || op.kind == PaintOp::Clip || op.kind == PaintOp::Unclip) continue;
-      bool meets = false;
-      for (std::size_t i = 0; i < FChanged.size() && !meets; i += 4)
-        meets =
-            op.rect.Intersects({FChanged[i], FChanged[i + 1], FChanged[i + 2], FChanged[i + 3]});
-      op.drawn = meets;
-    }
-    return FChanged;
-  }
-  std::size_t Index(int x, int y) const {
-    return std::size_t(y) * std::size_t(FClient.Width()) + std::size_t(x);
-  }
-
   // The call for the page (vw_paint): its kind, then its arguments.
   void Replay(const PaintOp& op) {
     if (!op.drawn) return;
@@ -387,13 +221,8 @@ class FormPeer : public ElementPeer<TFormPeer> {
   TForm& FForm;
   TRect FClient;
   std::vector<TRect> FDirty;
-  std::vector<PaintOp> FOps;
-  // The form's pixels as the canvas shows them, and where it shows text; a rectangle's anew.
-  std::vector<std::uint32_t> FShown, FNext;
-  std::vector<std::uint8_t> FText, FNextText;
-  std::vector<int> FChanged;
+  PaintTrimmer FTrim;
   std::vector<std::int32_t> FCalls;  // what the page draws of them
-  bool FWhole = true;                // the canvas shows nothing drawn yet
 };
 
 }  // namespace

@@ -83,15 +83,6 @@ class WebPlatform : public PeerFactory {
 
 }  // namespace
 
-const char* FaceFile(const TFont& font) {
-  return font.StandIn ? font.StandIn->File : "";
-}
-
-std::uint32_t ToRgb(TColor color) {
-  if (IsSystemColor(color)) return 0x000000;  // window text on the light scheme
-  return std::uint32_t(RedOf(color) << 16 | GreenOf(color) << 8 | BlueOf(color));
-}
-
 }  // namespace vcl::web
 
 namespace vcl {
