@@ -167,10 +167,10 @@ class FormPeer : public ElementPeer<TFormPeer> {
     FDirty.clear();
     std::vector<PaintOp>& ops = FTrim.Ops();
     ops.clear();
-    Recorder recorder(ops, [](const String& text, const TFont& font) {
-      int size[2] = {0, 0};
-      vw_text_extent(text.c_str(), FaceFile(font), font.PixelHeight(), font.Bold, size);
-      return TSize{size[0], size[1]};
+    // The platform's extents, which it keeps: a label's text is measured once, not at every paint.
+    TPlatform& platform = *FForm.Services().Platform;
+    Recorder recorder(ops, [&platform](const String& text, const TFont& font) {
+      return platform.TextExtent(font, text);
     });
     FForm.PaintArea(recorder, area);
     const std::vector<int>& rects = FTrim.Trim(area, FClient);
