@@ -55,7 +55,8 @@ macro(virdalon_backend_testing)
   include(WindowsTests)
 endmacro()
 function(virdalon_gtest target)
-  virdalon_wine_gtest(${target})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PROPERTIES")
+  virdalon_wine_gtest(${target} ${arg_PROPERTIES})
 endfunction()
 
 # The zip and the installer.
