@@ -84,6 +84,33 @@ TEST(MessageWindow, RefusesAHandlerBeyondItsTableLoudly) {
   for (UINT message : taken) SetMessageHandler(message, nullptr, nullptr);
 }
 
+vcl::win32::Woken FailsToWait(bool) {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return vcl::win32::Woken::Failed;
+}
+
+// A loop whose wait fails says why, for the program to show, where it once ended as if told to
+// quit; and it is whole after: the next turn finds what was posted in the meantime.
+TEST(MessageLoop, AWaitThatFailsIsReportedAndTheLoopGoesOn) {
+  using vcl::win32::ServeOne;
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  vcl::win32::SetLoopWaiter(&FailsToWait);
+  std::string error;
+  try {
+    ServeOne();
+  } catch (const vcl::Exception& failure) {
+    error = failure.what();
+  }
+  vcl::win32::SetLoopWaiter(nullptr);
+  EXPECT_EQ(error, "The message loop cannot wait: Windows error 6");
+  PostQuitMessage(3);
+  int exitCode = 0;
+  EXPECT_FALSE(ServeOne(&exitCode));
+  EXPECT_EQ(exitCode, 3);
+}
+
 std::uint32_t Field(std::string_view file, std::size_t at, std::size_t size) {
   std::uint32_t value = 0;
   std::memcpy(&value, file.data() + at, size);

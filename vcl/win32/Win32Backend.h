@@ -16,7 +16,7 @@ HWND Handle(const TWinControl& control);
 
 // One turn of the game's message loop: serves a waiting message or, with none, waits for the
 // next message or the clock's timer and serves that. False when the loop is told to quit, with
-// the exit code in `exitCode`.
+// the exit code in `exitCode`; throws when it cannot wait.
 bool ServeOne(int* exitCode = nullptr);
 
 // What wakes the game's clock. Best is, on Windows, a high-resolution waitable timer that the

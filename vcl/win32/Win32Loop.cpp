@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -117,8 +118,10 @@ bool ServeOne(int* exitCode) {
   GameLoopWaits();
   const Woken woken = Waiter() ? Waiter()(queueSeenEmpty) : WaitForLoop(INFINITE);
   if (woken == Woken::Failed) {
-    if (exitCode) *exitCode = 1;
-    return false;
+    // A loop that cannot wait cannot go on; said, not ended in silence.
+    const DWORD error = GetLastError();
+    mayHoldMessages = true;
+    throw Exception("The message loop cannot wait: Windows error " + std::to_string(error));
   }
   mayHoldMessages = woken == Woken::Message;
   return true;

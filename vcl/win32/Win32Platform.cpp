@@ -4,6 +4,7 @@
 // After <windows.h>, which it needs.
 #include <commctrl.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -68,7 +69,9 @@ class Win32Platform : public PeerFactory {
     HWND window = owner ? Handle(*owner) : nullptr;
     if (window && !IsWindow(window)) window = nullptr;
     SystemLoopBegins();
-    MessageBoxW(window, Widen(message).c_str(), Widen(title).c_str(), MB_ICONERROR | MB_OK);
+    if (!MessageBoxW(window, Widen(message).c_str(), Widen(title).c_str(), MB_ICONERROR | MB_OK))
+      // No box could be shown (no desktop to show it on): the words are not lost.
+      std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
   }
 
   // Windows matches windows to their program by the executable itself.
