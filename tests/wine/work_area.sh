@@ -7,7 +7,8 @@
 # is the one that Wine asked for (WM_NORMAL_HINTS).
 #   work_area.sh WINE-RUN PREFIX GAME.exe
 set -u
-run=$1 prefix=$2 game=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+run=$1 prefix=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+game=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 # shellcheck source-path=SCRIPTDIR source=../x_session.sh
 . "$(dirname "$0")/../x_session.sh"
 tmp=$(mktemp -d)
@@ -51,9 +52,25 @@ area() { xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ' 
 area_is_set() { [ "$(area)" = 0,0,1280,650 ]; }
 started "$wm" area_is_set || fail "openbox's work area is '$(area)', not 0,0,1280,650"
 
+# Whether a program of the prefix's Wine session still runs: the server ends before its
+# programs have seen it go, and the new session is to meet none of them.
+session_runs() {
+  for p in /proc/[0-9]*; do
+    case $(readlink "$p/exe" 2>/dev/null) in */wine*) ;; *) continue ;; esac
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && return 0
+  done
+  return 1
+}
 WINEPREFIX=$prefix wineserver -k 2>/dev/null
 restart=1
-"$run" --prefix "$prefix" "$game" >"$tmp/out" 2>&1 &
+n=0
+while session_runs && [ $n -lt 100 ]; do
+  sleep 0.1
+  n=$((n + 1))
+done
+session_runs && fail "Wine's session did not end within 10 s"
+# Wine's errors are kept: a game that cannot start tells why.
+VIRDALON_WINEDEBUG=err+all "$run" --prefix "$prefix" "$game" >"$tmp/out" 2>&1 &
 pid=$!
 window='' n=0
 while [ -z "$window" ] && kill -0 "$pid" 2>/dev/null && [ $n -lt 300 ]; do
@@ -75,6 +92,8 @@ read -r _ _ W H <<EOT
 $(client_area "$window")
 EOT
 numbers "$X" "$Y" "$W" "$H" || fail "the window's place '$asked' or size '$W x $H' cannot be read"
+# The game's window, not a box it showed in its place.
+[ "$W x $H" = "940 x 536" ] || fail "the window is $W x $H, not the game's 940 x 536"
 if [ "$X" -lt "$areaX" ] || [ "$Y" -lt "$areaY" ] ||
   [ $((X + W)) -gt $((areaX + areaW)) ] || [ $((Y + H)) -gt $((areaY + areaH)) ]; then
   fail "the window asks for its client area at $X,$Y $W x $H, not all in the work area" \
