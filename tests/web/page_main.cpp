@@ -16,12 +16,17 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/Trace.h"
 #include "window/Unit1.h"
 
 namespace {
-std::string Trace, Walls, WakeUps, Answer;
+// Kept as numbers and written out only when asked: formatting them at every step would be the
+// page's own cost in what the benchmark counts as the game's.
+std::string Trace, Answer;
+std::vector<double> Walls;
+std::vector<vcl::RealClock::WakeUpRecord> WakeUps;
 int Finished = 0;
 vcl::TApplication* App = nullptr;
 }  // namespace
@@ -32,14 +37,21 @@ EMSCRIPTEN_KEEPALIVE const char* virdalon_test_trace() {
   return Answer.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* virdalon_test_walls() {
-  Answer = Walls;
+  Answer.clear();
+  for (double wall : Walls) Answer += std::to_string(wall) + "\n";
   return Answer.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int virdalon_test_finished() {
   return Finished;
 }
 EMSCRIPTEN_KEEPALIVE const char* virdalon_test_wakeups() {
-  Answer = WakeUps;
+  Answer.clear();
+  for (const vcl::RealClock::WakeUpRecord& r : WakeUps) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.3f %lld %lld %d\n", r.lateMs, (long long)r.firstDue,
+                  (long long)r.lastDue, r.fired);
+    Answer += line;
+  }
   return Answer.c_str();
 }
 EMSCRIPTEN_KEEPALIVE double virdalon_test_painted_area() {
@@ -71,17 +83,14 @@ int main(int argc, char** argv) {
   application.CreateForm(Form1);
   // Lives as main's frame does, which the page's loop keeps.
   trace::Recorder recorder(*Form1, application.Clock(), [](const std::string& line) {
-    Trace += line + "\n";
+    Trace += line;
+    Trace += '\n';
     Finished += line.find(" place=") != std::string::npos;
     const std::chrono::duration<double, std::milli> wall =
         std::chrono::steady_clock::now().time_since_epoch();
-    Walls += std::to_string(wall.count()) + "\n";
+    Walls.push_back(wall.count());
   });
-  application.Clock().SetWakeUpObserver([](const vcl::RealClock::WakeUpRecord& r) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%.3f %lld %lld %d\n", r.lateMs, (long long)r.firstDue,
-                  (long long)r.lastDue, r.fired);
-    WakeUps += line;
-  });
+  application.Clock().SetWakeUpObserver(
+      [](const vcl::RealClock::WakeUpRecord& r) { WakeUps.push_back(r); });
   return application.Run();
 }
