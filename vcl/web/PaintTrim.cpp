@@ -94,6 +94,14 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
     }
   }
   FChanged.clear();
+  // Inline and one at a time: once the vector has grown, no call that may throw, and so in the
+  // browser no trip through the page's script.
+  const auto changed = [this](const TRect& c) __attribute__((always_inline)) {
+    FChanged.push_back(c.Left);
+    FChanged.push_back(c.Top);
+    FChanged.push_back(c.Right);
+    FChanged.push_back(c.Bottom);
+  };
   for (const TRect& part : area) {
     const TRect r = part & client;
     if (r.Empty()) continue;
@@ -112,6 +120,9 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
       if (!op.drawn || op.kind == PaintOp::Clip || op.kind == PaintOp::Unclip) continue;
       const TRect c = op.rect & r;
       if (c.Empty()) continue;
+      // Asked once, not for each row: in the browser a call that may throw is a trip through the
+      // page's script.
+      const std::uint32_t* pixels = op.kind == PaintOp::Draw ? op.picture.Pixels() : nullptr;
       for (int y = c.Top; y < c.Bottom; ++y) {
         const std::size_t at = line(y) + std::size_t(c.Left - r.Left);
         std::uint32_t* row = &FNext[at];
@@ -121,17 +132,16 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
           std::fill_n(row, n, 0xFF000000u | op.rgb);
           std::fill_n(text, n, 0);
         } else if (op.kind == PaintOp::Draw) {
-          std::copy_n(
-              &op.picture.Pixels()[std::size_t(y - op.origin.Y) * std::size_t(op.picture.Width()) +
-                                   std::size_t(c.Left - op.origin.X)],
-              n, row);
+          std::copy_n(&pixels[std::size_t(y - op.origin.Y) * std::size_t(op.picture.Width()) +
+                              std::size_t(c.Left - op.origin.X)],
+                      n, row);
           std::fill_n(text, n, 0);
         } else {
           std::fill_n(text, n, 1);
         }
       }
     }
-    if (FWhole) FChanged.insert(FChanged.end(), {r.Left, r.Top, r.Right, r.Bottom});
+    if (FWhole) changed(r);
     for (int top = r.Top; top < r.Bottom; top += 8) {
       const int bottom = std::min(r.Bottom, top + 8);
       TRect band{r.Right, bottom, r.Left, top};
@@ -148,8 +158,7 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
           was[i] = text[i];
         }
       }
-      if (!FWhole && !band.Empty())
-        FChanged.insert(FChanged.end(), {band.Left, band.Top, band.Right, band.Bottom});
+      if (!FWhole && !band.Empty()) changed(band);
     }
   }
   FWhole = false;
