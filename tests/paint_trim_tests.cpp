@@ -37,6 +37,8 @@ const TPicture Red6x4 = Solid(6, 4, 0xFF0000);
 const TPicture Blue2 = Solid(2, 2, 0x0000FF);
 // Red on the left, white on the right.
 const TPicture RedWhite(2, 1, {0xFFFF0000u, 0xFFFFFFFFu});
+// Red over white.
+const TPicture RedOverWhite(1, 2, {0xFFFF0000u, 0xFFFFFFFFu});
 
 void Put(TCanvas& canvas, int x, int y, const TPicture& picture) {
   canvas.Draw(x, y, picture, TRect::Bounds(0, 0, picture.Width(), picture.Height()));
@@ -164,6 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
              },
              {},
              {false, false}},
+        // Each row from its own row of the picture: only the red one changes.
+        Case{"EachRowShowsItsRowOfThePicture",
+             Background,
+             false,
+             {Client},
+             [](TCanvas& canvas) {
+               Background(canvas);
+               Put(canvas, 3, 3, RedOverWhite);
+             },
+             {{3, 3, 4, 4}},
+             {true, true}},
         Case{"BandsAreEightRows",
              Background,
              false,
