@@ -6,7 +6,11 @@
 #                                               and worker, with Emscripten's RUNTIME functions
 include(WebCarried)
 
-# C++ exceptions are caught where events are dispatched, as on every platform.
+# C++ exceptions are caught where events are dispatched, as on every platform. They are
+# Emscripten's, in JavaScript, not the engine's own (-fwasm-exceptions): under those, the
+# JavaScript throw that hands the page back its loop runs main's destructors, which take the
+# window down before its first frame; and WebKitGTK 2.50's first wasm tier lets the layer's
+# catch miss, so an error in a handler ends in std::terminate.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 

@@ -271,9 +271,14 @@ export async function openGame(
 
 // What `until` names shown (the form, by default), and the first frame: the paint that follows
 // its showing, and the frame after; at the ratio asked for, and in the 1000 x 600 viewport unless
-// the case gave its own.
+// the case gave its own. A page that says it cannot start fails at once, with what it says.
 async function shown(page, until, ratio, plainViewport) {
-  await page.waitForSelector(until, {timeout: 30000});
+  const failed = '.virdalon-failed';
+  await page.waitForSelector(until === failed ? until : `${until}, ${failed}`, {timeout: 30000});
+  if (until !== failed) {
+    const said = await page.evaluate((s) => document.querySelector(s)?.innerText, failed);
+    if (said) throw new Error(`the page did not start: ${said.trim().replace(/\s+/g, ' ')}`);
+  }
   await page.evaluate(
     () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))),
   );

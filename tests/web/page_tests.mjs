@@ -574,6 +574,17 @@ const cases = {
             };
           }),
       },
+      {
+        way: 'a program that ends before its first frame',
+        says: /ошибка при запуске/,
+        detail: /ended before it showed its window/,
+        // Its main returning at once, before it has made its window.
+        edit: [
+          'virdalon-test.js',
+          (code) =>
+            code.replace('var entryFunction=Module["_main"];', 'var entryFunction=() => 0;'),
+        ],
+      },
       {way: 'opened from a file', file: true, says: /из файла/},
       {
         way: 'no script allowed to run',
@@ -589,6 +600,12 @@ const cases = {
     for (const way of ways) {
       const copy = await servedCopy({without: way.without});
       if (way.damage) writeFileSync(join(copy.dir, way.damage), 'not a module at all');
+      if (way.edit) {
+        const [file, change] = way.edit;
+        const code = readFileSync(join(copy.dir, file), 'utf8');
+        assert.notEqual(change(code), code, `${way.way}: ${file} has nothing to edit`);
+        writeFileSync(join(copy.dir, file), change(code));
+      }
       const url = way.file ? `file://${copy.dir}/index.html` : copy.url;
       // Firefox runs the page from a file: there the game starts, and no message is due.
       const starts = way.file && h.engine === 'firefox';

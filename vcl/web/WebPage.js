@@ -25,6 +25,10 @@ var LibraryVirdalonPage = {
         VW.LoadCarried()
           .then(function () {
             callMain([]);
+            // main returns to the page with its window shown; one that ended, or whose window
+            // went with its frame, would leave the page loading for ever.
+            if (!VW.form || VW.form.root.hidden)
+              throw new Error('The program ended before it showed its window.');
           })
           .catch(VW.StartFailed);
       };
