@@ -1,7 +1,7 @@
 // make bench-web: the game's races in each engine (Chromium, Firefox, WebKitGTK, as the page's
 // tests drive them: tests/web/harness.mjs) against their replay, with what they cost, side by
 // side. It prints figures and passes or fails nothing; the last lines hold them, one an engine.
-//   node web-bench.mjs BUILD-WEB RACE-SIM [--engines a,b] [--races N] [--rounds N] [--loads N]
+//   node web-bench.mjs BUILD-WEB RACE-SIM [--engines a,b] [--races N] [--rounds N] [--loads N] [--parts]
 // In each engine, `rounds` times: a session of races back to back on the test page
 // (tests/web/page_main.cpp), each pressed as soon as the last ended, then its floor: a bare page
 // that wakes at the same session's moments and repaints each moving runner's strip the plain way
@@ -12,6 +12,10 @@
 // (the process that runs the page), of its main thread alone, and of the rest of the browser,
 // and the game's ratio to the floor round by round. And, over fresh loads of the shipped page, the time from navigation to
 // its first frame. Each engine runs in a process of its own (the harness serves one engine).
+// With --parts, each round also runs the game with the canvas's drawing calls made no-ops, and
+// the floor with its drawImage a no-op: what the game's program (its wake-ups, the trimming, the
+// page's half, the engine compiling them) costs beyond the floor's timers, apart from what the
+// drawing costs beyond the floor's.
 import {spawn} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -28,9 +32,10 @@ const races = Number(option('--races', 5)),
   rounds = Number(option('--rounds', 2));
 const loads = Number(option('--loads', 7));
 const engineList = option('--engines', 'chromium,firefox,webkit').split(',');
+const parts = process.argv.includes('--parts');
 if (!build || !raceSim) {
   console.error(
-    'usage: node web-bench.mjs BUILD-WEB RACE-SIM [--engines a,b] [--races N] [--rounds N] [--loads N]',
+    'usage: node web-bench.mjs BUILD-WEB RACE-SIM [--engines a,b] [--races N] [--rounds N] [--loads N] [--parts]',
   );
   process.exit(2);
 }
@@ -179,11 +184,18 @@ async function oneEngine(engine) {
   const h = await import('../tests/web/harness.mjs');
   const log = (text) => console.error(`${engine}: ${text}`);
 
-  async function gameSession() {
+  // `undrawn`: the canvas's drawing calls made no-ops once the first frame is up.
+  async function gameSession(undrawn = false) {
     const server = await h.serve(join(build, 'test-page'));
     const game = await h.openGame(server.url);
     try {
       const {page} = game;
+      if (undrawn)
+        await page.evaluate(() => {
+          const calls = ['drawImage', 'fillRect', 'fillText', 'clip', 'save', 'restore'];
+          for (const name of [...calls, 'rect', 'beginPath', 'setTransform'])
+            CanvasRenderingContext2D.prototype[name] = () => {};
+        });
       const paints = await h.countPaints(page);
       const area = () => page.evaluate(() => Module._virdalon_test_painted_area());
       const areaBefore = await area();
@@ -218,7 +230,7 @@ async function oneEngine(engine) {
     }
   }
 
-  async function floorSession(moments) {
+  async function floorSession(moments, undrawn = false) {
     const dir = mkdtempSync(join(tmpdir(), 'virdalon-floor-'));
     writeFileSync(
       join(dir, 'index.html'),
@@ -230,6 +242,10 @@ async function oneEngine(engine) {
     const server = await h.serve(dir);
     const game = await h.openGame(server.url);
     try {
+      if (undrawn)
+        await game.page.evaluate(() => {
+          CanvasRenderingContext2D.prototype.drawImage = () => {};
+        });
       const stop = meter(game, engine);
       await game.page.evaluate((m) => window.floorRun(m), moments);
       await h.until(
@@ -267,12 +283,20 @@ async function oneEngine(engine) {
   }
 
   const sessions = [],
-    floors = [];
+    floors = [],
+    undrawn = [],
+    floorsUndrawn = [];
   for (let round = 1; round <= rounds; ++round) {
     log(`round ${round}: the game`);
     sessions.push(await gameSession());
     log(`round ${round}: its floor`);
-    floors.push(await floorSession(momentsOf(sessions[round - 1].lines)));
+    const moments = momentsOf(sessions[round - 1].lines);
+    floors.push(await floorSession(moments));
+    if (!parts) continue;
+    log(`round ${round}: the game undrawn`);
+    undrawn.push((await gameSession(true)).cpu);
+    log(`round ${round}: its floor undrawn`);
+    floorsUndrawn.push((await floorSession(moments, true)).cpu);
   }
   log('first frames');
   const frames = await firstFrames();
@@ -330,6 +354,8 @@ async function oneEngine(engine) {
     rest: sessions.map((s) => s.cpu.rest),
     floorRenderer: floors.map((s) => s.cpu.renderer),
     floorRest: floors.map((s) => s.cpu.rest),
+    undrawn: undrawn.map((c) => c.renderer),
+    floorUndrawn: floorsUndrawn.map((c) => c.renderer),
     floorLateP50: percentile(
       floors.flatMap((s) => s.late),
       0.5,
@@ -370,6 +396,7 @@ for (const engine of engineList) {
     String(rounds),
     '--loads',
     String(loads),
+    ...(parts ? ['--parts'] : []),
   ];
   const child = spawn(process.execPath, args, {
     env: {...process.env, VIRDALON_ENGINE: engine},
@@ -415,6 +442,18 @@ row('  its main thread, floor', (r) =>
 row('game / floor, renderer', (r) =>
   r.ratios.every(Number.isFinite) ? r.ratios.map((v) => f(v, 2)).join(' / ') : 'n/a',
 );
+if (parts) {
+  row('renderer CPU, the game undrawn', (r) => pct(r.undrawn));
+  row('renderer CPU, the floor undrawn', (r) => pct(r.floorUndrawn));
+  // Medians: the program's cost beyond the floor's timers, and the drawing's beyond the floor's.
+  row('  game - floor, undrawn', (r) => f(median(r.undrawn) - median(r.floorUndrawn), 2));
+  row("  game's drawing - floor's", (r) =>
+    f(
+      median(r.renderer) - median(r.undrawn) - (median(r.floorRenderer) - median(r.floorUndrawn)),
+      2,
+    ),
+  );
+}
 row('rest of the browser, the game', (r) => pct(r.rest));
 row('rest of the browser, the floor', (r) => pct(r.floorRest));
 row('floor lateness p50', (r) => `${f(r.floorLateP50, 3)} ms`);
