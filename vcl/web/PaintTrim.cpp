@@ -94,14 +94,6 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
     }
   }
   FChanged.clear();
-  // Inline and one at a time: once the vector has grown, no call that may throw, and so in the
-  // browser no trip through the page's script.
-  const auto changed = [this](const TRect& c) __attribute__((always_inline)) {
-    FChanged.push_back(c.Left);
-    FChanged.push_back(c.Top);
-    FChanged.push_back(c.Right);
-    FChanged.push_back(c.Bottom);
-  };
   for (const TRect& part : area) {
     const TRect r = part & client;
     if (r.Empty()) continue;
@@ -141,7 +133,7 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
         }
       }
     }
-    if (FWhole) changed(r);
+    if (FWhole) FChanged.insert(FChanged.end(), {r.Left, r.Top, r.Right, r.Bottom});
     for (int top = r.Top; top < r.Bottom; top += 8) {
       const int bottom = std::min(r.Bottom, top + 8);
       TRect band{r.Right, bottom, r.Left, top};
@@ -158,7 +150,8 @@ const std::vector<int>& PaintTrimmer::Trim(const TRegion& area, const TRect& cli
           was[i] = text[i];
         }
       }
-      if (!FWhole && !band.Empty()) changed(band);
+      if (!FWhole && !band.Empty())
+        FChanged.insert(FChanged.end(), {band.Left, band.Top, band.Right, band.Bottom});
     }
   }
   FWhole = false;

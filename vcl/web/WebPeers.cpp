@@ -4,7 +4,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -197,29 +196,23 @@ class FormPeer : public ElementPeer<TFormPeer> {
       return std::int32_t(reinterpret_cast<std::uintptr_t>(text));
     };
     const auto rgb = std::int32_t(op.rgb);
-    // Inline and one at a time: once the vector has grown, no call that may throw, and so no
-    // trip out through the page's script (Emscripten's exceptions) for each call recorded.
-    const auto call = [this](std::initializer_list<std::int32_t> values)
-        __attribute__((always_inline)) {
-      for (std::int32_t value : values) FCalls.push_back(value);
-    };
     switch (op.kind) {
       case PaintOp::Fill:
-        call({0, r.Left, r.Top, r.Right, r.Bottom, rgb, 0, 0, 0});
+        FCalls.insert(FCalls.end(), {0, r.Left, r.Top, r.Right, r.Bottom, rgb, 0, 0, 0});
         break;
       case PaintOp::Draw:
-        call({1, PictureId(op.picture), r.Left - op.origin.X, r.Top - op.origin.Y, r.Width(),
-              r.Height(), r.Left, r.Top, 0});
+        FCalls.insert(FCalls.end(), {1, PictureId(op.picture), r.Left - op.origin.X,
+                                     r.Top - op.origin.Y, r.Width(), r.Height(), r.Left, r.Top, 0});
         break;
       case PaintOp::Text:
-        call({2, op.at.X, op.at.Y, address(op.text.c_str()), address(op.face), op.px, op.bold, rgb,
-              0});
+        FCalls.insert(FCalls.end(), {2, op.at.X, op.at.Y, address(op.text.c_str()),
+                                     address(op.face), op.px, op.bold, rgb, 0});
         break;
       case PaintOp::Clip:
-        call({3, r.Left, r.Top, r.Right, r.Bottom, 0, 0, 0, 0});
+        FCalls.insert(FCalls.end(), {3, r.Left, r.Top, r.Right, r.Bottom, 0, 0, 0, 0});
         break;
       case PaintOp::Unclip:
-        call({4, 0, 0, 0, 0, 0, 0, 0, 0});
+        FCalls.insert(FCalls.end(), {4, 0, 0, 0, 0, 0, 0, 0, 0});
         break;
     }
   }
