@@ -10,8 +10,9 @@
 // earliest due time it served; the stretch of each lane's race (its wall time over the sum of its
 // paces); paints and the area repainted per wake-up. Of both: the CPU of the engine's renderer
 // (the process that runs the page), of its main thread alone, and of the rest of the browser,
-// and the game's ratio to the floor round by round. And, over fresh loads of the shipped page, the time from navigation to
-// its first frame. Each engine runs in a process of its own (the harness serves one engine).
+// and the game's ratio to the floor round by round. And, over fresh loads of the shipped page,
+// the time from navigation to its first frame. Each engine runs in a process of its own (the
+// harness serves one engine).
 // With --parts, each round also runs the game with the canvas's drawing calls made no-ops, and
 // the floor with its drawImage a no-op: what the game's program (its wake-ups, the trimming, the
 // page's half, the engine compiling them) costs beyond the floor's timers, apart from what the
